@@ -1,0 +1,21 @@
+# Sourced by the test and demo scripts: a private 32-bit Wine prefix inside the build tree,
+# a Russian UTF-8 locale (ANSI code page 1251) and a persistent wineserver.
+: "${TAMOK_WIN_BUILD:?}"
+export WINEPREFIX="$TAMOK_WIN_BUILD/wineprefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export LC_ALL=ru_RU.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+wine_start_server() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -p
+  # Bring up the prefix's own services now, so that they do not inherit (and hold open) the
+  # output pipe of the first test process.
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+wine_stop_server() { wineserver -k >/dev/null 2>&1 || true; }
