@@ -36,7 +36,7 @@ windows() {
   export TAMOK_WIN_BUILD="$out/win32"
   mkdir -p "$TAMOK_WIN_BUILD"
   cmake -S . -B "$TAMOK_WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMOK_NATIVE_TOOLS_DIR="$out/native/tests" >/dev/null &&
   cmake --build "$TAMOK_WIN_BUILD" -j "$jobs" || return 1
   # shellcheck source=wine-env.sh
   . scripts/wine-env.sh
