@@ -1,16 +1,90 @@
 #pragma once
-// Per-class logger over the driver's own small logging framework (categories, three levels,
-// a file sink configured by the ".log4d" file beside the module).
+// Per-class logger over the driver's own small logging framework: named categories, three
+// levels, file sinks configured by the ".log4d" file beside the module.
+//
+// Configuration file: the module's path with its extension replaced by ".log4d" (for
+// "C:\Kassa\Tamok.dll" that is "C:\Kassa\Tamok.log4d"), read once, at the first write made
+// while logging is on. No file, or a file naming no appender, means no output at all, and no
+// failure. The file is a subset of the log4j properties form, one "name=value" per line
+// ('#' or ';' starts a comment, blanks around names and values do not count, names compare
+// without regard to case):
+//
+//   log4d.rootLogger=DEBUG,app           level, then the appenders of the root
+//   log4d.logger.TPrinterProtocol=INFO   a category of its own (a dotted name also covers the
+//                                        categories below it); may add appenders after a comma
+//   log4d.additivity.TComPort=false      the category's records stop at its own appenders
+//   log4d.threshold=INFO                 nothing below this level is written anywhere
+//   log4d.appender.app=TLogFileAppender  declares an appender (every appender is a file)
+//   log4d.appender.app.fileName=Tamok.log  relative names are taken from the module's folder
+//   log4d.appender.app.append=false      start a new file at each start (default: true)
+//
+// Levels: ALL, DEBUG, INFO, WARN, ERROR, FATAL, OFF; the driver writes DEBUG, INFO and ERROR.
+// A category without a level of its own takes its parent's, and finally the root's (DEBUG
+// when the file sets none). Other names (layouts and the like) are ignored.
+//
+// Log file: the driver's texts are Windows-1251 and are written as they are, so the log is a
+// 1251 text file with CR LF line ends. Each line:
+//   2024-03-05 14:07:09.123 [1] DEBUG TPrinterProtocol - -> 02 05 10 ** ** ** ** 0B
+// local time, the thread's number in this process (1 for the first thread that logged),
+// the level padded to five characters, the category and the message.
+//
+// Passwords never reach the log in the clear: byte dumps of command frames go through
+// LogWriteMasked with PasswordMaskForFrame, and callers that know of further password fields
+// (commands carrying a second password, table rows holding passwords) pass a mask of their own;
+// password property values are logged as kMaskedValue.
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace logging {
+
+class Framework;
+
 enum class Level { Debug, Info, Error };
-}
+
+// "DEBUG", "INFO", "ERROR".
+const char* LevelName(Level level);
+
+struct Record {
+  Level level;
+  std::string category;
+  std::string message;
+};
+
+// The module path with ".log4d" in place of its extension.
+std::filesystem::path ConfigFilePath();
+// Replaces the configuration with the properties text (1251 bytes); relative file names are
+// taken from baseDir. Opened files of the old configuration are closed.
+void Configure(std::string_view properties, const std::filesystem::path& baseDir);
+// Reads the configuration from a file; a missing or unreadable file gives the empty
+// configuration (no output) and false.
+bool ConfigureFromFile(const std::filesystem::path& path);
+// Forgets the configuration and closes its files; the next write reads ConfigFilePath() again.
+void ResetConfiguration();
+
+// Captures, in memory, every record written while it lives, whatever the configuration says
+// (only the switches decide). For tests; several may live at once.
+class MemorySink {
+ public:
+  MemorySink();
+  ~MemorySink();
+  MemorySink(const MemorySink&) = delete;
+  MemorySink& operator=(const MemorySink&) = delete;
+
+  std::vector<Record> Records() const;
+  std::vector<std::string> Messages() const;
+  void Clear();
+
+ private:
+  friend class Framework;
+  std::vector<Record> records_;  // guarded by the framework's lock
+};
+
+}  // namespace logging
 
 class TLogger {
  public:
@@ -18,21 +92,28 @@ class TLogger {
 
   void Info(const std::string& message);
   void Debug(const std::string& message);
+  // With an exception, its text follows the message: "message: what".
   void Error(const std::string& message, const std::exception* e = nullptr);
   void DebugIfEnabled(const std::string& message);
-  // "%s: %s"; the value is already text here.
+  // "%s: %s"; the value is already text here. Only when DebugEnabled too.
   void LogValue(const std::string& name, const std::string& value);
   void Separator();
   void LogRead(std::string_view bytes);
   void LogWrite(std::string_view bytes);
-  // Dumps with the bytes of password fields masked as "**".
-  // mask[i] true means byte i is a password byte.
+  // Dumps with the bytes of password fields shown as "**": mask[i] true means byte i is a
+  // password byte; bytes beyond the mask are shown.
   void LogWriteMasked(std::string_view bytes, const std::vector<bool>& mask);
+  void LogReadMasked(std::string_view bytes, const std::vector<bool>& mask);
+
+  // True when a record of that level would reach a sink; lets callers skip building costly
+  // messages.
+  bool IsEnabled(logging::Level level) const;
 
   const std::string& Category() const { return category_; }
 
  private:
   void Write(logging::Level level, const std::string& message);
+  void Dump(const char* prefix, std::string_view bytes, const std::vector<bool>* mask);
   std::string category_;
 };
 
@@ -45,4 +126,16 @@ void SetDebugEnabled(bool on);   // LogMethods
 void SetLogCommands(bool on);    // LogCommands
 
 std::string HexDump(std::string_view bytes);
+// HexDump with the masked bytes as "**".
+std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask);
+// Mask of a command frame as it goes to the register (STX, length, command code, data, check
+// byte): the operator password, data bytes 1..4 at frame offsets 3..6, of every frame whose
+// length byte says it has them. Shorter frames (commands sent without a password: 16h, 61h,
+// FCh) and single control bytes give an empty mask.
+std::vector<bool> PasswordMaskForFrame(std::string_view frame);
+// Stands for a password value in value lines; the same whatever the password, so not even its
+// length shows.
+inline constexpr const char* kMaskedValue = "********";
+// Full path of the module file, as 1251 text (for messages; open files through
+// platform::ModuleFileName()).
 std::string GetModulePath();

@@ -14,9 +14,14 @@ namespace platform {
 
 // ---- Settings store: the current user's registry (natively a file-backed store) ----------
 
-enum class ValueKind { None, Integer, String, Binary };
+// Other: a value that exists but is none of the three kinds the driver writes (a 64-bit or a
+// multi-string value left by someone else); it exists, yet every read of it gives nullopt.
+enum class ValueKind { None, Integer, String, Binary, Other };
 
-// An opened key. Reads give nullopt for a missing value or one of another kind.
+// An opened key. Reads give nullopt for a missing value or one of another kind. Names of keys
+// and values compare without regard to case, as in the registry; a value named "" is the key's
+// default value. Every operation may throw std::runtime_error when the store itself cannot be
+// read (a damaged settings file natively, which is then kept as it is).
 class SettingsKey {
  public:
   virtual ~SettingsKey() = default;
@@ -30,7 +35,9 @@ class SettingsKey {
   virtual void WriteString(const std::string& name, const std::string& value) = 0;
   virtual void WriteBinary(const std::string& name, const std::string& value) = 0;
   virtual bool DeleteValue(const std::string& name) = 0;
-  // Names of the direct subkeys and of the values, in the store's order.
+  // Names of the direct subkeys (in the registry's order: sorted without regard to case) and
+  // of the values (natively in the order they were created; the registry promises no order,
+  // Windows keeps creation order, Wine sorts).
   virtual std::vector<std::string> GetKeyNames() = 0;
   virtual std::vector<std::string> GetValueNames() = 0;
 };
@@ -38,8 +45,10 @@ class SettingsKey {
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
-  // Key paths use backslashes; a leading backslash is allowed. nullptr when the key cannot be
-  // opened (or created, with create true).
+  // Key paths use backslashes; a leading backslash is allowed and empty parts are skipped, so
+  // "" is the root. nullptr when the key cannot be opened (or created, with create true).
+  // A key object stays usable after its store is gone; once its key is deleted, reads find
+  // nothing and writes throw.
   virtual std::unique_ptr<SettingsKey> OpenKey(const std::string& path, bool create) = 0;
   virtual bool KeyExists(const std::string& path) = 0;
   // Deletes the key with every subkey below it; false when it did not exist or failed.
@@ -55,37 +64,53 @@ SettingsStore& LocalMachineSettings();
 // A store in memory, for tests and for the parts that keep settings in memory only.
 std::unique_ptr<SettingsStore> CreateMemorySettingsStore();
 // Replaces the store CurrentUserSettings() hands out (tests); nullptr restores the default.
+// The store is not owned and must outlive its use.
 void SetCurrentUserSettingsForTesting(SettingsStore* store);
+// The same for LocalMachineSettings().
+void SetLocalMachineSettingsForTesting(SettingsStore* store);
 
 // ---- Named mutex ----------------------------------------------------------------------
 
+// Abandoned: the previous owner ended without releasing it; the caller owns it now (Windows
+// only; natively the kernel drops a dead holder's lock and the next wait is Signaled).
 enum class WaitResult { Signaled, Timeout, Abandoned, Failed };
 
+// A Wait time-out that never expires (INFINITE).
+inline constexpr uint32_t kInfiniteWait = 0xFFFFFFFFu;
+
+// Owned by a thread, as a Windows mutex is: the owning thread may wait again (each wait needs
+// its own release), other threads and processes wait until it is released as often.
 class NamedMutex {
  public:
   virtual ~NamedMutex() = default;
   virtual bool Valid() const = 0;
   virtual WaitResult Wait(uint32_t timeoutMs) = 0;
+  // Releasing a mutex this thread does not own does nothing but set LastError.
   virtual void Release() = 0;
   // System error code of the last failure (GetLastError / errno).
   virtual uint32_t LastError() const = 0;
 };
 
 // Creates or opens a system-wide mutex of that name, not owned. Natively an advisory lock
-// file in the temporary folder.
+// file of the user's own in the temporary folder; an empty name gives a mutex of this process
+// alone. Never nullptr: a mutex that could not be made is not Valid() and its waits fail.
 std::unique_ptr<NamedMutex> CreateNamedMutex(const std::string& name);
 
 // ---- System names, module and version ---------------------------------------------------
 
 // Full path of the module that holds this code (the DLL under COM, else the executable).
 std::filesystem::path ModuleFileName();
-// Tests and tools may place the module elsewhere (native builds especially).
+// Tests and tools may place the module elsewhere (native builds especially); an empty path
+// restores the real one.
 void SetModuleFileNameForTesting(const std::filesystem::path& path);
 std::string LocalComputerName();
 std::string ActiveWindowTitle();
 // major, minor, release, build of the module's version resource; zeros when missing.
+// Natively the numbers the build defines (TAMOK_VERSION_MAJOR and so on), else zeros.
 std::array<uint16_t, 4> ModuleFileVersion();
-// Human-readable text of a system error code.
+// The same for any file (Windows; natively zeros).
+std::array<uint16_t, 4> FileVersionOf(const std::filesystem::path& file);
+// Human-readable text of a system error code (1251, trailing blanks and dot removed).
 std::string SystemErrorMessage(uint32_t code);
 uint32_t LastSystemError();
 uint32_t CurrentProcessId();

@@ -1,0 +1,323 @@
+#include "Units/IniFile.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#include "Units/CodePage.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string Fold(std::string_view name) { return cp::UpperCase1251(Trim(name)); }
+
+std::string Unquote(std::string_view v) {
+  v = Trim(v);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  return std::string(v);
+}
+
+// The path as 1251 text for messages; a name with characters outside 1251 shows '?' there.
+std::string PathText(const std::filesystem::path& p) {
+  try {
+    return cp::Utf16ToCp1251(p.u16string());
+  } catch (...) {
+    return p.string();
+  }
+}
+
+std::filesystem::path TempNameBeside(const std::filesystem::path& target) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = [] {
+    std::random_device rd;
+    return rd() ^ static_cast<unsigned>(
+                      std::chrono::steady_clock::now().time_since_epoch().count());
+  }();
+  const unsigned n = seed + 0x9E3779B9u * ++counter;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", n);
+  std::filesystem::path name = target.filename();
+  name += suffix;
+  return target.parent_path() / name;
+}
+
+}  // namespace
+
+void TIniFile::Clear() {
+  sections_.clear();
+  bad_.clear();
+}
+
+void TIniFile::LoadFromString(std::string_view text) {
+  Clear();
+  sections_.push_back(Section{});  // lines before the first header
+  int number = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    std::string_view raw = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+    if (end == std::string_view::npos) {
+      pos = text.size();
+    } else {
+      pos = end + 1;
+      if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    ++number;
+
+    const std::string_view t = Trim(raw);
+    if (!t.empty() && t.front() == '[') {
+      Section s;
+      s.hasHeader = true;
+      s.header = std::string(raw);
+      const size_t close = t.find(']');
+      if (close != std::string_view::npos && !Trim(t.substr(1, close - 1)).empty()) {
+        s.findable = true;
+        s.name = std::string(Trim(t.substr(1, close - 1)));
+        s.nameUp = cp::UpperCase1251(s.name);
+      } else {
+        bad_.push_back({number, std::string(raw)});
+      }
+      sections_.push_back(std::move(s));
+      continue;
+    }
+
+    Section& cur = sections_.back();
+    Line line;
+    line.raw = std::string(raw);
+    if (t.empty()) {
+      line.kind = Kind::Blank;
+    } else if (t.front() == ';') {
+      line.kind = Kind::Comment;
+    } else {
+      const size_t eq = t.find('=');
+      if (eq == std::string_view::npos || Trim(t.substr(0, eq)).empty()) {
+        line.kind = Kind::Bad;
+        bad_.push_back({number, line.raw});
+      } else {
+        line.kind = Kind::Key;
+        line.key = std::string(Trim(t.substr(0, eq)));
+        line.keyUp = cp::UpperCase1251(line.key);
+        line.value = Unquote(t.substr(eq + 1));
+        // A key nobody can look up is as good as lost: say so.
+        if (!cur.findable) bad_.push_back({number, line.raw});
+      }
+    }
+    cur.lines.push_back(std::move(line));
+  }
+}
+
+bool TIniFile::LoadFromFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    Clear();
+    return false;
+  }
+  // A folder of that name would read as an empty file on some systems: say it cannot be read.
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+  if (!in.is_open()) throw EIniFileError("Не удалось открыть файл \"" + PathText(path) + "\"");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EIniFileError("Ошибка чтения файла \"" + PathText(path) + "\"");
+  LoadFromString(text);
+  return true;
+}
+
+std::string TIniFile::SaveToString() const {
+  std::string out;
+  for (const Section& s : sections_) {
+    if (s.hasHeader) out += s.header + "\r\n";
+    for (const Line& l : s.lines) out += l.raw + "\r\n";
+  }
+  return out;
+}
+
+void TIniFile::SaveToFile(const std::filesystem::path& path) const {
+  const std::string text = SaveToString();
+  std::error_code ec;
+  std::filesystem::path tmp = TempNameBeside(path);
+  for (int i = 0; i < 8 && std::filesystem::exists(tmp, ec); ++i) tmp = TempNameBeside(path);
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw EIniFileError("Не удалось создать файл \"" + PathText(tmp) + "\"");
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(tmp, ec);
+      throw EIniFileError("Ошибка записи файла \"" + PathText(tmp) + "\"");
+    }
+  }
+  // std::filesystem::rename replaces an existing file on both systems (MoveFileExW with
+  // MOVEFILE_REPLACE_EXISTING under mingw's library).
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    throw EIniFileError("Ошибка записи файла \"" + PathText(path) + "\"");
+  }
+}
+
+const TIniFile::Section* TIniFile::Find(std::string_view section) const {
+  const std::string up = Fold(section);
+  for (const Section& s : sections_)
+    if (s.findable && s.nameUp == up) return &s;
+  return nullptr;
+}
+
+TIniFile::Section* TIniFile::Find(std::string_view section) {
+  return const_cast<Section*>(static_cast<const TIniFile*>(this)->Find(section));
+}
+
+const TIniFile::Line* TIniFile::FindKey(const Section& s, std::string_view key) {
+  const std::string up = Fold(key);
+  for (const Line& l : s.lines)
+    if (l.kind == Kind::Key && l.keyUp == up) return &l;
+  return nullptr;
+}
+
+bool TIniFile::SectionExists(std::string_view section) const { return Find(section) != nullptr; }
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return ReadValue(section, key).has_value();
+}
+
+std::optional<std::string> TIniFile::ReadValue(std::string_view section,
+                                               std::string_view key) const {
+  const Section* s = Find(section);
+  if (!s) return std::nullopt;
+  const Line* l = FindKey(*s, key);
+  if (!l) return std::nullopt;
+  return l->value;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+  auto v = ReadValue(section, key);
+  return v ? *v : std::string(defaultValue);
+}
+
+std::optional<int32_t> TIniFile::ReadIntegerValue(std::string_view section,
+                                                  std::string_view key) const {
+  auto v = ReadValue(section, key);
+  if (!v || v->empty()) return std::nullopt;
+  std::string_view s = *v;
+  if (s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || s.front() == '+') return std::nullopt;
+  int32_t n = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n, 10);
+  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+  return n;
+}
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                              int32_t defaultValue) const {
+  auto v = ReadIntegerValue(section, key);
+  return v ? *v : defaultValue;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) {
+  const auto hasBreak = [](std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+  };
+  const std::string_view sec = Trim(section);
+  const std::string_view k = Trim(key);
+  if (sec.empty() || hasBreak(sec) || sec.find(']') != std::string_view::npos)
+    throw EIniFileError("Недопустимое имя секции \"" + std::string(section) + "\"");
+  if (k.empty() || hasBreak(k) || k.find('=') != std::string_view::npos || k.front() == '[' ||
+      k.front() == ';')
+    throw EIniFileError("Недопустимое имя ключа \"" + std::string(key) + "\"");
+  if (hasBreak(value))
+    throw EIniFileError("Недопустимое значение ключа \"" + std::string(key) + "\"");
+
+  Section* s = Find(sec);
+  if (!s) {
+    // One blank line between sections keeps a file that people edit readable.
+    if (!sections_.empty()) {
+      Section& last = sections_.back();
+      const bool empty = !last.hasHeader && last.lines.empty() && sections_.size() == 1;
+      if (!empty && (last.lines.empty() || last.lines.back().kind != Kind::Blank))
+        last.lines.push_back(Line{});
+    }
+    Section ns;
+    ns.hasHeader = true;
+    ns.findable = true;
+    ns.name = std::string(sec);
+    ns.nameUp = cp::UpperCase1251(ns.name);
+    ns.header = "[" + ns.name + "]";
+    sections_.push_back(std::move(ns));
+    s = &sections_.back();
+  }
+
+  Line line;
+  line.kind = Kind::Key;
+  line.raw = std::string(k) + "=" + std::string(value);
+  line.key = std::string(k);
+  line.keyUp = cp::UpperCase1251(line.key);
+  line.value = Unquote(value);
+
+  for (Line& l : s->lines) {
+    if (l.kind == Kind::Key && l.keyUp == line.keyUp) {
+      line.key = l.key;  // keep the spelling of the file
+      line.raw = l.key + "=" + std::string(value);
+      l = std::move(line);
+      return;
+    }
+  }
+  auto at = s->lines.end();
+  while (at != s->lines.begin() && std::prev(at)->kind == Kind::Blank) --at;
+  s->lines.insert(at, std::move(line));
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  std::vector<std::string> names;
+  for (const Section& s : sections_)
+    if (s.findable) names.push_back(s.name);
+  return names;
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> keys;
+  if (const Section* s = Find(section))
+    for (const Line& l : s->lines)
+      if (l.kind == Kind::Key) keys.push_back(l.key);
+  return keys;
+}
+
+void TIniFile::EraseSection(std::string_view section) {
+  const std::string up = Fold(section);
+  for (auto it = sections_.begin(); it != sections_.end();) {
+    if (it->findable && it->nameUp == up)
+      it = sections_.erase(it);
+    else
+      ++it;
+  }
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  Section* s = Find(section);
+  if (!s) return;
+  const std::string up = Fold(key);
+  for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
+    if (it->kind == Kind::Key && it->keyUp == up) {
+      s->lines.erase(it);
+      return;
+    }
+  }
+}

@@ -1,0 +1,347 @@
+// The command path: every register command of the engine goes through ExecuteCommand. Here a
+// command becomes a frame, is logged, passes the hooks of the journal, the cash-monitoring
+// link and the plug-ins, is exchanged through the connection driver, and its answer becomes
+// properties or a result code. Every failure ends here as ResultCode / ResultCodeDescription.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+
+#include "engine/FiscalPrinter.h"
+#include "link/ComError.h"
+#include "link/DriverError.h"
+#include "link/LocalDriver.h"
+#include "link/PrinterCommand.h"
+#include "link/PrinterDriver.h"
+#include "link/untLogger.h"
+
+namespace {
+
+std::string Format(const char* format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+bool IsRepeatedStatusCommand(uint8_t code) {
+  return code == CMD_GET_SHORT_STATUS || code == CMD_GET_STATUS || code == CMD_GET_DEVICE_METRICS;
+}
+
+// Sets a flag for the lifetime of the object, so a hook that sends commands of its own is
+// not entered again from inside.
+class TReentryMark {
+ public:
+  explicit TReentryMark(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TReentryMark() { flag_ = false; }
+  TReentryMark(const TReentryMark&) = delete;
+  TReentryMark& operator=(const TReentryMark&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+// ---- Results ------------------------------------------------------------------------------
+
+int32_t TFiscalPrinter::ClearResult() {
+  ResultCode = E_NOERROR;
+  ResultCodeDescription = GetDriverText(E_NOERROR);
+  return 0;
+}
+
+int32_t TFiscalPrinter::NotSupported() {
+  ResultCode = E_NOTSUPPORTED;
+  ResultCodeDescription = GetDriverText(E_NOTSUPPORTED);
+  return ResultCode;
+}
+
+int32_t TFiscalPrinter::HandleException(const std::exception& e) {
+  if (const auto* driverError = dynamic_cast<const EDriverError*>(&e)) {
+    ResultCode = driverError->Code;
+    ResultCodeDescription = driverError->what();
+    GetLogger().Error(Format("Ошибка: %d %s", ResultCode, ResultCodeDescription.c_str()));
+  } else if (const auto* comError = dynamic_cast<const EComError*>(&e)) {
+    // The server connection is in an unknown state: the next command connects afresh.
+    try {
+      ReleaseDriver();
+    } catch (...) {
+    }
+    ResultCode = E_CONNECTIONERROR;
+    ResultCodeDescription = Format("%s %s (%X)", GetDriverText(E_CONNECTIONERROR).c_str(),
+                                   comError->what(), unsigned(comError->ErrorCode));
+    GetLogger().Error(Format("Ошибка: 0x%8X %s", unsigned(comError->ErrorCode), comError->what()));
+  } else {
+    ResultCode = E_UNKNOWN;
+    ResultCodeDescription = e.what();
+    GetLogger().Error(Format("Ошибка: %s", e.what()));
+  }
+  return ResultCode;
+}
+
+int32_t TFiscalPrinter::HandleException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return HandleException(e);
+  } catch (...) {
+    return HandleException(std::runtime_error("Неизвестная ошибка"));
+  }
+}
+
+void TFiscalPrinter::FormatLogLine(int32_t result) {
+  if (!LogCommandsEnabled() || result == 0) return;
+  const std::string suffix = result > 0 ? Format(", %.2Xh", unsigned(result)) : std::string();
+  GetLogger().Error(Format("Ошибка: (%d%s) %s", result, suffix.c_str(),
+                           ResultCodeDescription.c_str()));
+}
+
+// ---- Frames -------------------------------------------------------------------------------
+
+uint8_t TFiscalPrinter::CalcLRC(const std::string& data) {
+  uint8_t lrc = 0;
+  for (char c : data) lrc ^= uint8_t(c);
+  return lrc;
+}
+
+std::string TFiscalPrinter::BuildFrame(const std::string& data) {
+  // The length byte counts the data: longer data would wrap it and the register would read
+  // the rest of the frame as garbage, so such a command is never sent.
+  if (data.empty() || data.size() > MaxCommandDataLength)
+    throw EDriverError(E_UNKNOWN, Format("Неверная длина данных команды: %u байт",
+                                         unsigned(data.size())));
+  std::string body(1, char(data.size()));
+  body += data;
+  std::string frame(1, '\x02');
+  frame += body;
+  frame += char(CalcLRC(body));
+  return frame;
+}
+
+void TFiscalPrinter::CheckAnswerLength(const std::string& payload, size_t needed) {
+  if (payload.size() < needed) RaiseDriverError(E_ANSWERLENGTH);
+}
+
+std::string TFiscalPrinter::PasswordCommand(uint8_t code) const {
+  std::string data(1, char(code));
+  data += BinPassword;
+  return data;
+}
+
+// ---- Connection driver --------------------------------------------------------------------
+
+std::unique_ptr<TPrinterDriver> TFiscalPrinter::CreateDefaultDriver(TFiscalPrinter&,
+                                                                    int32_t connectionType) {
+  switch (connectionType) {
+    // The server, Ethernet-adapter and print-server drivers are not part of this build yet:
+    // until they are, these connection types use the serial port as every unknown type does.
+    case CT_TCP:
+    case CT_DCOM:
+    case CT_ESCAPE:
+    case CT_PACKET:
+    default:
+      return std::make_unique<TLocalDriver>();
+  }
+}
+
+TPrinterDriver& TFiscalPrinter::GetDriver() {
+  if (!FDriver) {
+    std::unique_ptr<TPrinterDriver> driver = FDriverFactory
+                                                 ? FDriverFactory(*this, ConnectionType)
+                                                 : CreateDefaultDriver(*this, ConnectionType);
+    if (!driver)
+      throw EDriverError(E_UNKNOWN,
+                         Format("Неверный тип подключения: %d", int(ConnectionType)));
+    driver->OnConnect = [] {};
+    FDriver = std::move(driver);
+  }
+  return *FDriver;
+}
+
+int32_t TFiscalPrinter::BaudRateToBps(int32_t index) { return ::BaudRateToBps(index); }
+
+void TFiscalPrinter::SetupDriver() {
+  TPrinterDriver& driver = GetDriver();
+  driver.ByteTimeout = Timeout;
+  driver.ComNumber = ComNumber;
+  driver.BaudRate = BaudRateToBps(BaudRate);
+  driver.OpenPort();
+}
+
+int32_t TFiscalPrinter::GetCommandTimeout(uint8_t code) {
+  if (UseCommandTimeout) return CommandTimeout;
+  TPrinterCommands& commands = GetCommands();
+  const int32_t mode = commands.Usage;
+  if (mode == 1 || (mode == 0 && FModelCode == 0)) {
+    const TPrinterCommand* command = commands.ItemByCode(code);
+    return command ? command->Timeout() : TPrinterCommands::UnknownCommandTimeout;
+  }
+  return TPrinterCommands::GetDefaultTimeout(code);
+}
+
+// ---- The exchange -------------------------------------------------------------------------
+
+int32_t TFiscalPrinter::ExecuteCommand(const std::string& data) {
+  ClearResult();
+  const uint8_t code = data.empty() ? 0 : uint8_t(data[0]);
+  if (!IsRepeatedStatusCommand(code)) return SendCommand(data);
+
+  // At least one attempt, whatever the setting holds; the setter keeps it within 1..100.
+  const int32_t attempts = std::clamp<int32_t>(CommandRetryCount, 1, 100);
+  int32_t result = 0;
+  for (int32_t i = 0; i < attempts; ++i) {
+    result = SendCommand(data);
+    if (result != E_NOHARDWARE) break;
+  }
+  return result;
+}
+
+int32_t TFiscalPrinter::SendCommand(const std::string& data) {
+  const uint8_t code = data.empty() ? 0 : uint8_t(data[0]);
+  std::string frame;
+  std::string answer;
+  int32_t result = 0;
+  try {
+    frame = BuildFrame(data);
+    TLogger& logger = GetLogger();
+    logger.Separator();
+    logger.Debug(Format("Команда: %.2Xh, %s", unsigned(code), GetCommandName(code).c_str()));
+    logger.Separator();
+    RunBeforeHooks(code);
+    result = Send(frame, answer);
+    if (result == 0) result = CheckAnswer(answer, code);
+  } catch (...) {
+    result = HandleException();
+  }
+
+  // Nothing after the exchange may change what the command did: each step is guarded alone.
+  GuardedStep("plug-in", [&] { NotifyPlugins(code); });
+  GuardedStep("dump", [&] {
+    ECRInput = frame.empty() ? std::string() : HexDump(frame) + " ";
+    ECROutput = HexDumpFramed(answer);
+  });
+  GuardedStep("log", [&] { FormatLogLine(result); });
+  RunAfterHooks(code);
+  return result;
+}
+
+int32_t TFiscalPrinter::Send(const std::string& frame, std::string& answer) {
+  try {
+    SetupDriver();
+    const uint8_t code = frame.size() > 2 ? uint8_t(frame[2]) : 0;
+    const int32_t timeout = GetCommandTimeout(code);
+    TPrinterDriver& driver = GetDriver();
+    driver.SendCommand(timeout, frame);
+    answer = driver.Answer;
+    return ClearResult();
+  } catch (...) {
+    return HandleException();
+  }
+}
+
+int32_t TFiscalPrinter::CheckAnswer(const std::string& answer, int sentCode) {
+  // STX, the length byte and the check byte are dropped.
+  FLastAnswer = answer.size() >= 3 ? answer.substr(2, answer.size() - 3) : std::string();
+  CheckAnswerLength(FLastAnswer, 2);
+  const uint8_t code = uint8_t(FLastAnswer[0]);
+  if (sentCode >= 0 && code != uint8_t(sentCode)) {
+    // The answer of another command (a stale one the line still held): decoding it would
+    // report that command's data as this one's. The link lost step, as with no answer.
+    GetLogger().Error(Format("Ошибка: ответ на команду %.2Xh вместо %.2Xh", unsigned(code),
+                             unsigned(sentCode)));
+    RaiseDriverError(E_NOHARDWARE);
+  }
+  const uint8_t error = uint8_t(FLastAnswer[1]);
+  if (error != 0) {
+    ResultCode = error;
+    ResultCodeDescription = TPrinterError::GetErrorText(error);
+    return ResultCode;
+  }
+  DecodeAnswer(code, FLastAnswer.substr(2));
+  return ClearResult();
+}
+
+// ---- Hooks --------------------------------------------------------------------------------
+
+void TFiscalPrinter::GuardedStep(const char* /*what*/, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    try {
+      GetLogger().Error(Format("Ошибка: %s", e.what()));
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      GetLogger().Error("Ошибка: Неизвестная ошибка");
+    } catch (...) {
+    }
+  }
+}
+
+void TFiscalPrinter::RunBeforeHooks(uint8_t code) {
+  const bool journal = JournalEnabled && code != CMD_GET_DEVICE_METRICS && FJournalHook &&
+                       !FInJournalHook;
+  const bool cashControl = FCashControlHook && !FInCashControlHook;
+  if (!journal && !cashControl) return;
+
+  // Commands the hooks send of their own overwrite the properties; the caller must see those
+  // the command leaves, so they are put back whatever happens.
+  const TFiscalPrinterData saved = SaveProperties();
+  try {
+    if (journal) {
+      TReentryMark mark(FInJournalHook);
+      FJournalHook->BeforeCommand(code);
+    }
+    if (cashControl) {
+      TReentryMark mark(FInCashControlHook);
+      FCashControlHook->BeforeCommand(code);
+    }
+  } catch (...) {
+    RestoreProperties(saved);
+    throw;
+  }
+  RestoreProperties(saved);
+}
+
+void TFiscalPrinter::RunAfterHooks(uint8_t code) {
+  const bool journal = JournalEnabled && FJournalHook && !FInJournalHook;
+  const bool cashControl = FCashControlHook && !FInCashControlHook;
+  if (!journal && !cashControl) return;
+
+  std::optional<TFiscalPrinterData> saved;
+  GuardedStep("save", [&] { saved = SaveProperties(); });
+  if (journal) {
+    GuardedStep("journal", [&] {
+      TReentryMark mark(FInJournalHook);
+      FJournalHook->AfterCommand(code);
+    });
+  }
+  if (cashControl) {
+    GuardedStep("cash control", [&] {
+      TReentryMark mark(FInCashControlHook);
+      FCashControlHook->AfterCommand(code);
+    });
+  }
+  if (saved) GuardedStep("restore", [&] { RestoreProperties(*saved); });
+}
+
+void TFiscalPrinter::NotifyPlugins(uint8_t code) {
+  if (!FPluginBroadcast || FInPluginNotice) return;
+  TReentryMark mark(FInPluginNotice);
+  std::string record = LongToBin(code);
+  record += LongToBin(uint32_t(reinterpret_cast<uintptr_t>(FOwner)));
+  // A plug-in may drive the register through this engine: the caller's properties survive.
+  const TFiscalPrinterData saved = SaveProperties();
+  try {
+    FPluginBroadcast(record);
+  } catch (const std::exception& e) {
+    GetLogger().Error(Format("Ошибка: %s", e.what()));
+  } catch (...) {
+    GetLogger().Error("Ошибка: Неизвестная ошибка");
+  }
+  RestoreProperties(saved);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The register's frame protocol: one command frame out, one answer frame back, over a byte
+// port. Half duplex and driven by the host: ENQ asks whether the register is idle (NAK) or
+// still holds an answer nobody collected (ACK); every frame is acknowledged with ACK or
+// rejected with NAK; a frame is STX, length N, N data bytes and the XOR of the length and the
+// data.
+//
+// Every failure raises EDriverError -1 "Нет связи"; the port raises its own failures.
+// One exchange at a time; nothing here is locked.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TSerialPort;
+class TLogger;
+
+class TPrinterProtocol {
+ public:
+  static constexpr uint8_t STX = 0x02;
+  static constexpr uint8_t ENQ = 0x05;
+  static constexpr uint8_t ACK = 0x06;
+  static constexpr uint8_t NAK = 0x15;
+
+  // The port is not owned; it must outlive the protocol.
+  explicit TPrinterProtocol(TSerialPort& port);
+  ~TPrinterProtocol();
+  TPrinterProtocol(const TPrinterProtocol&) = delete;
+  TPrinterProtocol& operator=(const TPrinterProtocol&) = delete;
+
+  // Every byte of the last answer attempt as it was read: STX, length, data, check byte.
+  std::string Answer;
+  TSerialPort* Port;
+  int32_t NakCount = 0;         // NAKs the register gave to frames; reset from outside
+  int32_t MaxSendAttempts = 3;  // writes of one frame
+  int32_t MaxAnswerReads = 3;   // answers read while synchronising
+  int32_t MaxEnqAttempts = 3;   // ENQs left unanswered (or answered oddly) while synchronising
+
+  // One complete exchange; timeoutMs bounds the wait for the answer's STX and length byte.
+  // Afterwards Answer holds the answer frame.
+  void Send(int32_t timeoutMs, const std::string& frame);
+
+  // XOR of all bytes; 0 for none.
+  static uint8_t CalcCRC(std::string_view bytes);
+
+ private:
+  TLogger& Logger();
+  [[noreturn]] void Fail(const char* why);
+  bool ReadByte(uint8_t& value);
+  void WriteControl(uint8_t value);
+  void WriteFrame(const std::string& frame);
+  bool ReadAnswer(bool& nakSent);
+  bool Synchronize(bool drain);
+  void SendFrame(const std::string& frame);
+  void LogDrainedAnswer();
+  int32_t BlockTimeout(int32_t count) const;
+
+  std::unique_ptr<TLogger> logger_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Text helpers for Windows-1251 strings.
+#include <string>
+#include <string_view>
+
+// The text in lower case with its first character in upper case (1251 letters, Latin and
+// Cyrillic).
+std::string Capitalize(std::string_view text);
+
+// Key filter of numeric edit fields: backspace (08h), 0Ch and the digits "0".."9".
+bool IsDigitKey(char key);
+
+// Replaces every numeric character reference "&#digits;" by the character with that code
+// (its low 8 bits), in one pass from left to right: the decoded characters are not scanned
+// again, so "&#38;#66;" gives "&#66;". A reference without digits ("&#;") or with a number
+// beyond the 32-bit range raises EDriverError E_UNKNOWN.
+std::string DecodeCharRefs(std::string_view text);

@@ -1,0 +1,504 @@
+#include "link/untLogger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Units/CodePage.h"
+#include "platform/Platform.h"
+
+namespace {
+
+std::atomic<bool> gLogEnabled{false};
+std::atomic<bool> gDebugEnabled{false};
+std::atomic<bool> gLogCommands{false};
+
+constexpr size_t kDumpChunk = 20;
+
+// Ranks of the configuration's levels; a record passes a threshold when its rank is at least
+// the threshold's.
+enum Rank : int { kAll = 0, kDebug = 1, kInfo = 2, kWarn = 3, kError = 4, kFatal = 5, kOff = 6 };
+
+int RankOf(logging::Level level) {
+  switch (level) {
+    case logging::Level::Debug: return kDebug;
+    case logging::Level::Info: return kInfo;
+    case logging::Level::Error: return kError;
+  }
+  return kError;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<int> ParseRank(std::string_view text) {
+  static const std::pair<const char*, int> names[] = {
+      {"all", kAll},     {"debug", kDebug}, {"info", kInfo}, {"warn", kWarn},
+      {"error", kError}, {"fatal", kFatal}, {"off", kOff},
+  };
+  const std::string t = Lower(Trim(text));
+  for (const auto& [name, rank] : names)
+    if (t == name) return rank;
+  return std::nullopt;
+}
+
+std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string> items;
+  size_t pos = 0;
+  while (true) {
+    const size_t comma = text.find(',', pos);
+    items.emplace_back(Trim(text.substr(pos, comma == text.npos ? text.npos : comma - pos)));
+    if (comma == text.npos) break;
+    pos = comma + 1;
+  }
+  return items;
+}
+
+bool ParseBool(std::string_view text, bool fallback) {
+  const std::string t = Lower(Trim(text));
+  if (t == "true" || t == "yes" || t == "1") return true;
+  if (t == "false" || t == "no" || t == "0") return false;
+  return fallback;
+}
+
+int ThreadNumber() {
+  static std::atomic<int> next{0};
+  thread_local const int number = ++next;
+  return number;
+}
+
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
+  return buf;
+}
+
+const char* const kHex = "0123456789ABCDEF";
+
+}  // namespace
+
+namespace logging {
+
+const char* LevelName(Level level) {
+  switch (level) {
+    case Level::Debug: return "DEBUG";
+    case Level::Info: return "INFO";
+    case Level::Error: return "ERROR";
+  }
+  return "ERROR";
+}
+
+// The configured hierarchy and its files, and the capturing sinks. One lock guards all of it:
+// the device search thread logs beside the caller's thread.
+class Framework {
+ public:
+  static Framework& Instance() {
+    // Never destroyed: objects torn down at exit may still log.
+    static Framework* instance = new Framework;
+    return *instance;
+  }
+
+  void Configure(std::string_view properties, const std::filesystem::path& baseDir) {
+    Config cfg = Parse(properties, baseDir);
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_ = std::move(cfg);
+    configured_ = true;
+  }
+
+  bool ConfigureFromFile(const std::filesystem::path& path) {
+    std::optional<std::string> text = ReadFile(path);
+    Config cfg = text ? Parse(*text, path.parent_path()) : Config{};
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_ = std::move(cfg);
+    configured_ = true;
+    return text.has_value();
+  }
+
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_ = Config{};
+    configured_ = false;
+  }
+
+  void AddSink(MemorySink* sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sinks_.push_back(sink);
+  }
+  void RemoveSink(MemorySink* sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+  }
+  std::vector<Record> Records(const MemorySink* sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sink->records_;
+  }
+  void Clear(MemorySink* sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink->records_.clear();
+  }
+
+  bool IsEnabled(const std::string& category, Level level) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EnsureConfigured();
+    if (!sinks_.empty()) return true;
+    return !Targets(category, level).empty();
+  }
+
+  // Writes the messages as consecutive records, so the lines of one dump stay together.
+  void Write(const std::string& category, Level level, const std::vector<std::string>& messages) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EnsureConfigured();
+    for (MemorySink* sink : sinks_)
+      for (const std::string& m : messages) sink->records_.push_back({level, category, m});
+    const std::vector<Appender*> targets = Targets(category, level);
+    if (targets.empty()) return;
+    std::string text;
+    const std::string head = Timestamp() + " [" + std::to_string(ThreadNumber()) + "] ";
+    std::string levelName = LevelName(level);
+    levelName.resize(5, ' ');
+    for (const std::string& m : messages) text += head + levelName + " " + category + " - " + m + "\r\n";
+    for (Appender* a : targets) a->Write(text);
+  }
+
+ private:
+  struct Appender {
+    std::filesystem::path file;
+    bool append = true;
+    bool failed = false;
+    std::unique_ptr<std::ofstream> stream;
+
+    void Write(const std::string& text) {
+      if (failed || file.empty()) return;
+      if (!stream) {
+        const auto mode = std::ios::binary | (append ? std::ios::app : std::ios::trunc);
+        stream = std::make_unique<std::ofstream>(file, mode);
+        if (!*stream) {
+          // A log that cannot be opened is no reason to fail a command; stay silent.
+          failed = true;
+          stream.reset();
+          return;
+        }
+      }
+      stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+      stream->flush();
+      if (!*stream) stream->clear();
+    }
+  };
+
+  struct Node {
+    std::optional<int> rank;
+    std::vector<std::string> appenders;  // lower-case names
+    bool additive = true;
+  };
+
+  struct Config {
+    int threshold = kAll;
+    Node root;
+    std::map<std::string, Node> loggers;  // by lower-case category
+    std::map<std::string, Appender> appenders;
+  };
+
+  static std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  static void SetNode(Node& node, std::string_view value) {
+    std::vector<std::string> items = SplitList(value);
+    node.rank = ParseRank(items.front());
+    node.appenders.clear();
+    for (size_t i = 1; i < items.size(); ++i)
+      if (!items[i].empty()) node.appenders.push_back(Lower(items[i]));
+  }
+
+  static Config Parse(std::string_view text, const std::filesystem::path& baseDir) {
+    Config cfg;
+    std::map<std::string, std::string> files;  // appender -> file name as written
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find_first_of("\r\n", pos);
+      if (end == text.npos) end = text.size();
+      const std::string_view line = Trim(text.substr(pos, end - pos));
+      pos = end + 1;
+      if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+      const size_t eq = line.find('=');
+      if (eq == line.npos) continue;
+      const std::string name = Lower(Trim(line.substr(0, eq)));
+      const std::string_view value = Trim(line.substr(eq + 1));
+      const std::string prefix = "log4d.";
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string rest = name.substr(prefix.size());
+
+      if (rest == "rootlogger") {
+        SetNode(cfg.root, value);
+      } else if (rest == "threshold") {
+        cfg.threshold = ParseRank(value).value_or(kAll);
+      } else if (rest.rfind("logger.", 0) == 0 && rest.size() > 7) {
+        SetNode(cfg.loggers[rest.substr(7)], value);
+      } else if (rest.rfind("additivity.", 0) == 0 && rest.size() > 11) {
+        cfg.loggers[rest.substr(11)].additive = ParseBool(value, true);
+      } else if (rest.rfind("appender.", 0) == 0 && rest.size() > 9) {
+        const std::string a = rest.substr(9);
+        const size_t dot = a.find('.');
+        if (dot == a.npos) {
+          cfg.appenders[a];
+        } else {
+          const std::string app = a.substr(0, dot), prop = a.substr(dot + 1);
+          if (prop == "filename") {
+            files[app] = std::string(value);
+            cfg.appenders[app];
+          } else if (prop == "append") {
+            cfg.appenders[app].append = ParseBool(value, true);
+          }
+        }
+      }
+    }
+    for (auto& [app, file] : files) {
+      if (file.empty()) continue;
+      std::filesystem::path p(cp::Cp1251ToUtf16(file));
+      if (p.is_relative()) p = baseDir / p;
+      cfg.appenders[app].file = p;
+    }
+    return cfg;
+  }
+
+  void EnsureConfigured() {
+    if (configured_) return;
+    configured_ = true;
+    std::filesystem::path path;
+    try {
+      path = ConfigFilePath();
+    } catch (...) {
+      return;
+    }
+    std::optional<std::string> text = ReadFile(path);
+    if (text) config_ = Parse(*text, path.parent_path());
+  }
+
+  std::vector<Appender*> Targets(const std::string& category, Level level) {
+    std::vector<Appender*> out;
+    const int rank = RankOf(level);
+    if (rank < config_.threshold || config_.appenders.empty()) return out;
+
+    // The chain: the category, its dotted parents, then the root.
+    std::vector<const Node*> chain;
+    std::string name = Lower(category);
+    while (!name.empty()) {
+      auto it = config_.loggers.find(name);
+      if (it != config_.loggers.end()) chain.push_back(&it->second);
+      const size_t dot = name.rfind('.');
+      if (dot == name.npos) break;
+      name.resize(dot);
+    }
+    chain.push_back(&config_.root);
+
+    int effective = kDebug;
+    for (const Node* n : chain)
+      if (n->rank) {
+        effective = *n->rank;
+        break;
+      }
+    if (rank < effective) return out;
+
+    for (const Node* n : chain) {
+      for (const std::string& a : n->appenders) {
+        auto it = config_.appenders.find(a);
+        if (it == config_.appenders.end()) continue;
+        Appender* app = &it->second;
+        if (std::find(out.begin(), out.end(), app) == out.end()) out.push_back(app);
+      }
+      if (!n->additive) break;
+    }
+    return out;
+  }
+
+  std::mutex mutex_;
+  bool configured_ = false;
+  Config config_;
+  std::vector<MemorySink*> sinks_;
+};
+
+std::filesystem::path ConfigFilePath() {
+  std::filesystem::path p = platform::ModuleFileName();
+  p.replace_extension(".log4d");
+  return p;
+}
+
+void Configure(std::string_view properties, const std::filesystem::path& baseDir) {
+  Framework::Instance().Configure(properties, baseDir);
+}
+
+bool ConfigureFromFile(const std::filesystem::path& path) {
+  return Framework::Instance().ConfigureFromFile(path);
+}
+
+void ResetConfiguration() { Framework::Instance().Reset(); }
+
+MemorySink::MemorySink() { Framework::Instance().AddSink(this); }
+MemorySink::~MemorySink() { Framework::Instance().RemoveSink(this); }
+std::vector<Record> MemorySink::Records() const { return Framework::Instance().Records(this); }
+std::vector<std::string> MemorySink::Messages() const {
+  std::vector<std::string> out;
+  for (Record& r : Records()) out.push_back(std::move(r.message));
+  return out;
+}
+void MemorySink::Clear() { Framework::Instance().Clear(this); }
+
+}  // namespace logging
+
+// ---- TLogger ------------------------------------------------------------------------------
+
+TLogger::TLogger(const std::string& category) : category_(category) {}
+
+void TLogger::Write(logging::Level level, const std::string& message) {
+  if (!LogEnabled()) return;
+  try {
+    logging::Framework::Instance().Write(category_, level, {message});
+  } catch (...) {
+    // Logging never breaks the caller.
+  }
+}
+
+bool TLogger::IsEnabled(logging::Level level) const {
+  if (!LogEnabled()) return false;
+  try {
+    return logging::Framework::Instance().IsEnabled(category_, level);
+  } catch (...) {
+    return false;
+  }
+}
+
+void TLogger::Info(const std::string& message) { Write(logging::Level::Info, message); }
+void TLogger::Debug(const std::string& message) { Write(logging::Level::Debug, message); }
+
+void TLogger::Error(const std::string& message, const std::exception* e) {
+  if (!LogEnabled()) return;
+  if (!e) {
+    Write(logging::Level::Error, message);
+    return;
+  }
+  Write(logging::Level::Error, message.empty() ? std::string(e->what()) : message + ": " + e->what());
+}
+
+void TLogger::DebugIfEnabled(const std::string& message) {
+  if (DebugEnabled()) Write(logging::Level::Debug, message);
+}
+
+void TLogger::LogValue(const std::string& name, const std::string& value) {
+  if (LogEnabled() && DebugEnabled()) Write(logging::Level::Debug, name + ": " + value);
+}
+
+void TLogger::Separator() { Write(logging::Level::Info, std::string(60, '-')); }
+
+void TLogger::Dump(const char* prefix, std::string_view bytes, const std::vector<bool>* mask) {
+  if (!IsEnabled(logging::Level::Debug)) return;
+  try {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    do {
+      const std::string_view chunk = bytes.substr(pos, kDumpChunk);
+      std::vector<bool> part;
+      if (mask)
+        for (size_t i = 0; i < chunk.size() && pos + i < mask->size(); ++i) part.push_back((*mask)[pos + i]);
+      lines.push_back(prefix + HexDumpMasked(chunk, part));
+      pos += kDumpChunk;
+    } while (pos < bytes.size());
+    logging::Framework::Instance().Write(category_, logging::Level::Debug, lines);
+  } catch (...) {
+  }
+}
+
+void TLogger::LogRead(std::string_view bytes) { Dump("<- ", bytes, nullptr); }
+void TLogger::LogWrite(std::string_view bytes) { Dump("-> ", bytes, nullptr); }
+void TLogger::LogWriteMasked(std::string_view bytes, const std::vector<bool>& mask) {
+  Dump("-> ", bytes, &mask);
+}
+void TLogger::LogReadMasked(std::string_view bytes, const std::vector<bool>& mask) {
+  Dump("<- ", bytes, &mask);
+}
+
+// ---- Switches and helpers -----------------------------------------------------------------
+
+bool LogEnabled() { return gLogEnabled.load(std::memory_order_relaxed); }
+bool DebugEnabled() { return gDebugEnabled.load(std::memory_order_relaxed); }
+bool LogCommandsEnabled() { return gLogCommands.load(std::memory_order_relaxed); }
+
+void SetLogEnabled(bool on) {
+  gLogEnabled.store(on, std::memory_order_relaxed);
+  gDebugEnabled.store(on, std::memory_order_relaxed);
+  gLogCommands.store(on, std::memory_order_relaxed);
+}
+void SetDebugEnabled(bool on) { gDebugEnabled.store(on, std::memory_order_relaxed); }
+void SetLogCommands(bool on) { gLogCommands.store(on, std::memory_order_relaxed); }
+
+std::string HexDump(std::string_view bytes) { return HexDumpMasked(bytes, {}); }
+
+std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask) {
+  std::string out;
+  if (bytes.empty()) return out;
+  out.reserve(bytes.size() * 3 - 1);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out.push_back(' ');
+    if (i < mask.size() && mask[i]) {
+      out += "**";
+    } else {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0x0F]);
+    }
+  }
+  return out;
+}
+
+std::vector<bool> PasswordMaskForFrame(std::string_view frame) {
+  constexpr unsigned char kStx = 0x02;
+  constexpr size_t kFirst = 3, kCount = 4;  // after STX, length and the command code
+  std::vector<bool> mask;
+  if (frame.size() < 2 || static_cast<unsigned char>(frame[0]) != kStx) return mask;
+  const size_t length = static_cast<unsigned char>(frame[1]);  // code plus data
+  if (length < 1 + kCount) return mask;
+  const size_t end = std::min(frame.size(), kFirst + kCount);
+  if (end <= kFirst) return mask;
+  mask.assign(end, false);
+  for (size_t i = kFirst; i < end; ++i) mask[i] = true;
+  return mask;
+}
+
+std::string GetModulePath() {
+  try {
+    return cp::Utf16ToCp1251(platform::ModuleFileName().u16string());
+  } catch (...) {
+    return std::string();
+  }
+}

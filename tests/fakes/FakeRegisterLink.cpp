@@ -1,0 +1,353 @@
+#include "fakes/FakeRegisterLink.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace fakereg {
+
+namespace {
+
+constexpr uint8_t STX = 0x02, ENQ = 0x05, ACK = 0x06, NAK = 0x15;
+
+uint8_t Xor(std::string_view bytes) {
+  uint8_t x = 0;
+  for (char c : bytes) x ^= static_cast<uint8_t>(c);
+  return x;
+}
+
+}  // namespace
+
+FakeRegisterLink::FakeRegisterLink(FakeRegister& reg) : reg_(reg) {}
+
+void FakeRegisterLink::SetBaudRate(int32_t bps) {
+  std::lock_guard lock(mutex_);
+  bps_ = bps > 0 ? bps : 0;
+  // Ten bits a byte: start bit, eight data bits, stop bit.
+  byteTime_ = bps_ > 0 ? 10'000'000'000LL / bps_ : 0;
+}
+
+int32_t FakeRegisterLink::BaudRate() const {
+  std::lock_guard lock(mutex_);
+  return bps_;
+}
+
+void FakeRegisterLink::SetHostSpeed(int32_t bps) {
+  std::lock_guard lock(mutex_);
+  hostBps_ = bps;
+}
+
+int32_t FakeRegisterLink::HostSpeed() const {
+  std::lock_guard lock(mutex_);
+  return hostBps_;
+}
+
+void FakeRegisterLink::SetFrameTimeout(Nanos gap) {
+  std::lock_guard lock(mutex_);
+  frameTimeout_ = gap;
+}
+
+std::string FakeRegisterLink::BuildFrame(std::string_view data) {
+  std::string frame;
+  frame += static_cast<char>(STX);
+  frame += static_cast<char>(data.size() & 0xFF);
+  frame += data;
+  frame += static_cast<char>(Xor(std::string_view(frame).substr(1)));
+  return frame;
+}
+
+std::string FakeRegisterLink::StaleAnswer() {
+  return FakeRegister::MakeAnswer(0x80, 0, std::string(1, '\x1E'));
+}
+
+void FakeRegisterLink::HostWrite(std::string_view bytes, Nanos at) {
+  std::lock_guard lock(mutex_);
+  Nanos t = std::max(rxFree_, at);
+  const bool mismatch = bps_ > 0 && hostBps_ > 0 && bps_ != hostBps_;
+  for (char c : bytes) {
+    t += byteTime_;
+    if (mismatch) {
+      // At the wrong speed the register sees noise, not bytes.
+      NoteHost(std::string(1, c), t - byteTime_, t);
+      continue;
+    }
+    OnByte(static_cast<uint8_t>(c), std::max(t, busyUntil_));
+  }
+  rxFree_ = t;
+}
+
+void FakeRegisterLink::NoteHost(std::string bytes, Nanos start, Nanos end) {
+  transcript_.push_back({start, end, 'H', std::move(bytes)});
+}
+
+void FakeRegisterLink::OnByte(uint8_t b, Nanos at) {
+  if (state_ == State::InFrame && at - lastRx_ > frameTimeout_) {
+    // The rest of the frame never came: the register forgets it.
+    NoteHost(frame_, frameStart_, lastRx_);
+    frame_.clear();
+    state_ = State::Idle;
+  }
+  lastRx_ = at;
+  if (state_ == State::InFrame) {
+    frame_ += static_cast<char>(b);
+    if (frame_.size() >= 2 && frame_.size() == static_cast<size_t>(static_cast<uint8_t>(frame_[1])) + 3) {
+      std::string frame;
+      frame.swap(frame_);
+      state_ = State::Idle;
+      NoteHost(frame, frameStart_, at);
+      OnFrame(frame, at);
+    }
+    return;
+  }
+  const Nanos start = at - byteTime_;
+  switch (b) {
+    case STX:
+      state_ = State::InFrame;
+      frame_.assign(1, static_cast<char>(b));
+      frameStart_ = start;
+      return;
+    case ENQ:
+      NoteHost(std::string(1, static_cast<char>(b)), start, at);
+      if (silent_) return;
+      if (muteEnq_ > 0) {
+        --muteEnq_;
+        return;
+      }
+      if (held_.empty()) {
+        Reply(std::string(1, static_cast<char>(NAK)), at);
+        state_ = State::Idle;
+      } else {
+        Reply(std::string(1, static_cast<char>(ACK)), at);
+        SendAnswer(held_.front(), at, false);
+      }
+      return;
+    case ACK:
+      NoteHost(std::string(1, static_cast<char>(b)), start, at);
+      if (state_ == State::AwaitAck) {
+        if (!held_.empty()) held_.pop_front();
+        state_ = State::Idle;
+      }
+      return;
+    case NAK:
+      NoteHost(std::string(1, static_cast<char>(b)), start, at);
+      // The answer stays held; the next ENQ brings it again.
+      if (state_ == State::AwaitAck) {
+        state_ = State::Idle;
+        if (forgetOnNak_ > 0) {
+          --forgetOnNak_;
+          if (!held_.empty()) held_.pop_front();
+        }
+      }
+      return;
+    default:
+      NoteHost(std::string(1, static_cast<char>(b)), start, at);
+      return;
+  }
+}
+
+void FakeRegisterLink::OnFrame(const std::string& frame, Nanos at) {
+  if (silent_) return;
+  const std::string_view body = std::string_view(frame).substr(1, frame.size() - 2);
+  const bool good = Xor(body) == static_cast<uint8_t>(frame.back());
+  const std::string data = frame.substr(2, frame.size() - 3);
+  if (!good || data.empty()) {
+    Reply(std::string(1, static_cast<char>(NAK)), at);
+    return;
+  }
+  if (muteFrames_ > 0) {
+    --muteFrames_;
+    return;
+  }
+  if (nakFrames_ > 0) {
+    --nakFrames_;
+    Reply(std::string(1, static_cast<char>(NAK)), at);
+    return;
+  }
+  if (!garbageAck_.empty()) {
+    std::string g;
+    g.swap(garbageAck_);
+    Emit(std::move(g), at);
+  }
+  Reply(std::string(1, static_cast<char>(ACK)), at);
+  std::string answer = reg_.Execute(data);
+  held_.clear();
+  if (dropAnswer_ > 0) {
+    --dropAnswer_;
+    state_ = State::Idle;
+    return;
+  }
+  held_.push_back(answer);
+  if (loseAnswer_ > 0) {
+    // The command ran, but its answer never reaches the line; the register keeps it.
+    --loseAnswer_;
+    state_ = State::Idle;
+    return;
+  }
+  Nanos ready = at;
+  if (slowCount_ > 0) {
+    --slowCount_;
+    ready = at + slowDelay_;
+    busyUntil_ = ready;
+  }
+  SendAnswer(answer, ready, true);
+}
+
+void FakeRegisterLink::SendAnswer(const std::string& data, Nanos ready, bool /*original*/) {
+  std::string frame = BuildFrame(data);
+  if (badCheck_ > 0) {
+    --badCheck_;
+    frame.back() = static_cast<char>(static_cast<uint8_t>(frame.back()) ^ 0xFF);
+  }
+  if (shortCount_ > 0) {
+    --shortCount_;
+    const size_t keep = frame.size() > static_cast<size_t>(shortCut_) + 2 ? frame.size() - shortCut_ : 2;
+    frame.resize(keep);
+  }
+  Emit(std::move(frame), ready);
+  state_ = State::AwaitAck;
+}
+
+void FakeRegisterLink::Reply(std::string bytes, Nanos ready) {
+  if (!garbage_.empty()) {
+    std::string g;
+    g.swap(garbage_);
+    Emit(std::move(g), ready);
+  }
+  Emit(std::move(bytes), ready);
+}
+
+void FakeRegisterLink::Emit(std::string bytes, Nanos ready) {
+  if (bytes.empty()) return;
+  const Nanos start = std::max(txFree_, ready);
+  Nanos t = start;
+  for (char c : bytes) {
+    t += byteTime_;
+    out_.push_back({t, static_cast<uint8_t>(c)});
+  }
+  txFree_ = t;
+  transcript_.push_back({start, t, 'R', std::move(bytes)});
+}
+
+std::optional<Nanos> FakeRegisterLink::NextDue() const {
+  std::lock_guard lock(mutex_);
+  if (out_.empty()) return std::nullopt;
+  return out_.front().due;
+}
+
+std::string FakeRegisterLink::TakeDue(Nanos now, size_t max) {
+  std::lock_guard lock(mutex_);
+  std::string bytes;
+  while (!out_.empty() && out_.front().due <= now && bytes.size() < max) {
+    bytes += static_cast<char>(out_.front().value);
+    out_.pop_front();
+  }
+  return bytes;
+}
+
+void FakeRegisterLink::DropDue(Nanos now) {
+  std::lock_guard lock(mutex_);
+  while (!out_.empty() && out_.front().due <= now) out_.pop_front();
+}
+
+void FakeRegisterLink::SetSilent(bool on) {
+  std::lock_guard lock(mutex_);
+  silent_ = on;
+}
+void FakeRegisterLink::MuteEnq(int count) {
+  std::lock_guard lock(mutex_);
+  muteEnq_ = count;
+}
+void FakeRegisterLink::NakFrames(int count) {
+  std::lock_guard lock(mutex_);
+  nakFrames_ = count;
+}
+void FakeRegisterLink::MuteFrames(int count) {
+  std::lock_guard lock(mutex_);
+  muteFrames_ = count;
+}
+void FakeRegisterLink::DropAnswer(int count) {
+  std::lock_guard lock(mutex_);
+  dropAnswer_ = count;
+}
+void FakeRegisterLink::ForgetOnNak(int count) {
+  std::lock_guard lock(mutex_);
+  forgetOnNak_ = count;
+}
+void FakeRegisterLink::BadCheck(int count) {
+  std::lock_guard lock(mutex_);
+  badCheck_ = count;
+}
+void FakeRegisterLink::HoldStale(int count) {
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < count; ++i) held_.push_back(StaleAnswer());
+}
+void FakeRegisterLink::LoseAnswer(int count) {
+  std::lock_guard lock(mutex_);
+  loseAnswer_ = count;
+}
+void FakeRegisterLink::SlowAnswer(Nanos delay, int count) {
+  std::lock_guard lock(mutex_);
+  slowDelay_ = delay;
+  slowCount_ = count;
+}
+void FakeRegisterLink::Garbage(std::string bytes) {
+  std::lock_guard lock(mutex_);
+  garbage_ = std::move(bytes);
+}
+void FakeRegisterLink::GarbageBeforeAck(std::string bytes) {
+  std::lock_guard lock(mutex_);
+  garbageAck_ = std::move(bytes);
+}
+void FakeRegisterLink::ShortAnswer(int count, int cut) {
+  std::lock_guard lock(mutex_);
+  shortCount_ = count;
+  shortCut_ = cut > 0 ? cut : 1;
+}
+
+void FakeRegisterLink::Reset() {
+  std::lock_guard lock(mutex_);
+  silent_ = false;
+  muteEnq_ = nakFrames_ = muteFrames_ = dropAnswer_ = forgetOnNak_ = badCheck_ = loseAnswer_ = slowCount_ = shortCount_ = 0;
+  slowDelay_ = 0;
+  shortCut_ = 2;
+  garbage_.clear();
+  garbageAck_.clear();
+  held_.clear();
+  out_.clear();
+  frame_.clear();
+  state_ = State::Idle;
+  transcript_.clear();
+}
+
+std::vector<TranscriptEntry> FakeRegisterLink::Transcript() const {
+  std::lock_guard lock(mutex_);
+  return transcript_;
+}
+
+void FakeRegisterLink::ClearTranscript() {
+  std::lock_guard lock(mutex_);
+  transcript_.clear();
+}
+
+std::vector<std::string> FakeRegisterLink::FormatTranscript(const std::vector<TranscriptEntry>& t,
+                                                            bool withTimes) {
+  std::vector<std::string> lines;
+  const Nanos origin = t.empty() ? 0 : t.front().start;
+  for (const TranscriptEntry& e : t) {
+    std::string line;
+    if (withTimes) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%10.3f ms ", static_cast<double>(e.start - origin) / 1e6);
+      line += stamp;
+    }
+    line += e.dir;
+    for (char c : e.bytes) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02X", static_cast<uint8_t>(c));
+      line += hex;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace fakereg

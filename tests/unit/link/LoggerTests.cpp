@@ -1,0 +1,336 @@
+#include "link/untLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include "fakes/TempFolder.h"
+#include "platform/Platform.h"
+
+namespace {
+
+using tamok_test::TempFolder;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// Every test starts with logging off and no configuration, and leaves it so.
+class LoggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Quiet(); }
+  void TearDown() override { Quiet(); }
+  static void Quiet() {
+    SetLogEnabled(false);
+    logging::ResetConfiguration();
+    platform::SetModuleFileNameForTesting({});
+  }
+};
+
+TEST(HexDump, Renders) {
+  EXPECT_EQ(HexDump(Bytes({0x02, 0x1F, 0xA0})), "02 1F A0");
+  EXPECT_EQ(HexDump(""), "");
+  EXPECT_EQ(HexDump(Bytes({0x00})), "00");
+  EXPECT_EQ(HexDump(Bytes({0xFF, 0x0A})), "FF 0A");
+  EXPECT_EQ(HexDumpMasked(Bytes({1, 2, 3}), {false, true}), "01 ** 03");
+}
+
+TEST(PasswordMask, CoversTheOperatorPasswordOfCommandFrames) {
+  struct Case { std::string frame; std::string dump; };
+  const Case cases[] = {
+      // 10h with the password 30: only data bytes 1..4 go.
+      {Bytes({0x02, 0x05, 0x10, 0x1E, 0x00, 0x00, 0x00, 0x0B}), "02 05 10 ** ** ** ** 0B"},
+      // Longer frame: the fields after the password stay readable.
+      {Bytes({0x02, 0x06, 0x13, 0x1E, 0x00, 0x00, 0x00, 0x01, 0x0A}), "02 06 13 ** ** ** ** 01 0A"},
+      // Commands without a password: FCh and 16h alone.
+      {Bytes({0x02, 0x01, 0xFC, 0xFD}), "02 01 FC FD"},
+      {Bytes({0x02, 0x01, 0x16, 0x17}), "02 01 16 17"},
+      // A frame cut short still hides what of the password it holds.
+      {Bytes({0x02, 0x05, 0x10, 0x1E, 0x00}), "02 05 10 ** **"},
+      // Control bytes and answers without STX.
+      {Bytes({0x05}), "05"},
+      {Bytes({0x06}), "06"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HexDumpMasked(c.frame, PasswordMaskForFrame(c.frame)), c.dump) << c.dump;
+}
+
+TEST_F(LoggerTest, DumpsInChunksOfTwenty) {
+  logging::MemorySink sink;
+  SetLogEnabled(true);
+  TLogger log("TPrinterProtocol");
+  std::string bytes;
+  for (int i = 0; i < 45; ++i) bytes.push_back(static_cast<char>(i));
+  log.LogWrite(bytes);
+  log.LogRead("");
+  log.LogRead(bytes.substr(0, 20));
+  log.LogRead(bytes.substr(0, 21));
+
+  const auto m = sink.Messages();
+  ASSERT_EQ(m.size(), 7u);
+  EXPECT_EQ(m[0], "-> " + HexDump(bytes.substr(0, 20)));
+  EXPECT_EQ(m[1], "-> " + HexDump(bytes.substr(20, 20)));
+  EXPECT_EQ(m[2], "-> 28 29 2A 2B 2C");
+  EXPECT_EQ(m[3], "<- ");
+  EXPECT_EQ(m[4], "<- " + HexDump(bytes.substr(0, 20)));
+  EXPECT_EQ(m[5], "<- " + HexDump(bytes.substr(0, 20)));
+  EXPECT_EQ(m[6], "<- 14");
+  for (const auto& r : sink.Records()) {
+    EXPECT_EQ(r.level, logging::Level::Debug);
+    EXPECT_EQ(r.category, "TPrinterProtocol");
+  }
+}
+
+TEST_F(LoggerTest, MaskedDumpKeepsMaskPositionsAcrossChunks) {
+  logging::MemorySink sink;
+  SetLogEnabled(true);
+  TLogger log("TPrinterProtocol");
+  std::string bytes(25, '\x11');
+  std::vector<bool> mask(25, false);
+  mask[0] = mask[19] = mask[20] = mask[24] = true;
+  log.LogWriteMasked(bytes, mask);
+  log.LogReadMasked(bytes.substr(0, 3), {false, true});  // a short mask covers only its bytes
+  const auto m = sink.Messages();
+  ASSERT_EQ(m.size(), 3u);
+  std::string middle;
+  for (int i = 0; i < 18; ++i) middle += "11 ";
+  EXPECT_EQ(m[0], "-> ** " + middle + "**");
+  EXPECT_EQ(m[1], "-> ** 11 11 11 **");
+  EXPECT_EQ(m[2], "<- 11 ** 11");
+}
+
+TEST_F(LoggerTest, SwitchesGateEachKindOfWrite) {
+  struct Case { bool logOn; bool methods; std::vector<std::string> expected; };
+  const Case cases[] = {
+      {false, false, {}},
+      {false, true, {}},
+      {true, false, {"info", "debug", "error", std::string(60, '-'), "-> 01"}},
+      {true, true,
+       {"info", "debug", "error", "if enabled", "Name: value", std::string(60, '-'), "-> 01"}},
+  };
+  for (const auto& c : cases) {
+    logging::MemorySink sink;
+    SetLogEnabled(c.logOn);  // LogOn first, then LogMethods, as the engine does
+    SetDebugEnabled(c.methods);
+    TLogger log("TFiscalPrinter");
+    log.Info("info");
+    log.Debug("debug");
+    log.Error("error");
+    log.DebugIfEnabled("if enabled");
+    log.LogValue("Name", "value");
+    log.Separator();
+    log.LogWrite(Bytes({1}));
+    EXPECT_EQ(sink.Messages(), c.expected) << c.logOn << c.methods;
+  }
+}
+
+TEST_F(LoggerTest, SetLogEnabledSetsAllThreeSwitches) {
+  SetLogEnabled(true);
+  EXPECT_TRUE(LogEnabled() && DebugEnabled() && LogCommandsEnabled());
+  SetDebugEnabled(false);
+  SetLogCommands(false);
+  EXPECT_TRUE(LogEnabled());
+  EXPECT_FALSE(DebugEnabled() || LogCommandsEnabled());
+  SetLogCommands(true);
+  EXPECT_TRUE(LogCommandsEnabled());
+  SetLogEnabled(false);
+  EXPECT_FALSE(LogEnabled() || DebugEnabled() || LogCommandsEnabled());
+}
+
+TEST_F(LoggerTest, ErrorCarriesTheExceptionText) {
+  logging::MemorySink sink;
+  SetLogEnabled(true);
+  TLogger log("TComPort");
+  const std::runtime_error e("Нет связи");
+  log.Error("Ошибка", &e);
+  log.Error("", &e);
+  auto r = sink.Records();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].message, "Ошибка: Нет связи");
+  EXPECT_EQ(r[0].level, logging::Level::Error);
+  EXPECT_EQ(r[1].message, "Нет связи");
+}
+
+TEST_F(LoggerTest, NoConfigurationMeansNoOutputAndNoFailure) {
+  TempFolder dir;
+  platform::SetModuleFileNameForTesting(dir / "Tamok.dll");
+  SetLogEnabled(true);
+  TLogger log("TPrinterProtocol");
+  EXPECT_FALSE(log.IsEnabled(logging::Level::Error));
+  log.Info("nothing");
+  log.LogWrite("abc");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()), 0);
+}
+
+TEST_F(LoggerTest, ReadsTheFileBesideTheModule) {
+  TempFolder dir;
+  platform::SetModuleFileNameForTesting(dir / "Tamok.dll");
+  EXPECT_EQ(logging::ConfigFilePath(), dir / "Tamok.log4d");
+  TempFolder::Write(dir / "Tamok.log4d",
+                    "# driver log\r\n"
+                    "log4d.rootLogger=DEBUG,app\r\n"
+                    "log4d.appender.app=TLogFileAppender\r\n"
+                    "log4d.appender.app.fileName=Tamok.log\r\n");
+  logging::ResetConfiguration();
+  SetLogEnabled(true);
+  TLogger log("TPrinterProtocol");
+  const auto frame = Bytes({0x02, 0x05, 0x10, 0x1E, 0x00, 0x00, 0x00, 0x0B});
+  log.LogWriteMasked(frame, PasswordMaskForFrame(frame));
+  log.Info("Команда: 10h, Короткий запрос состояния");
+  logging::ResetConfiguration();  // closes the file
+
+  const std::string text = TempFolder::Read(dir / "Tamok.log");
+  const std::regex line(
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[\\d+\\] (DEBUG|INFO |ERROR) "
+      "TPrinterProtocol - [^\\r\\n]*\\r\\n");
+  std::string rest = text;
+  int lines = 0;
+  for (std::smatch m; std::regex_search(rest, m, line, std::regex_constants::match_continuous);
+       rest = m.suffix())
+    ++lines;
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(rest, "");
+  EXPECT_NE(text.find("DEBUG TPrinterProtocol - -> 02 05 10 ** ** ** ** 0B\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("1E 00 00 00"), std::string::npos);
+  // The 1251 bytes of the message reach the file unchanged.
+  EXPECT_NE(text.find("INFO  TPrinterProtocol - Команда: 10h, Короткий запрос состояния\r\n"),
+            std::string::npos);
+}
+
+TEST_F(LoggerTest, CategoriesLevelsAndAppenders) {
+  TempFolder dir;
+  logging::Configure(
+      "log4d.rootLogger=INFO, main\n"
+      "log4d.logger.TComPort=ERROR\n"
+      "log4d.logger.TPrinterProtocol=DEBUG,proto\n"
+      "log4d.additivity.TPrinterProtocol=false\n"
+      "log4d.logger.Engine=OFF\n"
+      "log4d.logger.Engine.Journal=debug\n"      // a child may speak up again
+      "log4d.appender.main=TLogFileAppender\n"
+      "log4d.appender.main.fileName=main.log\n"
+      "log4d.appender.proto.fileName=" + (dir / "proto.log").string() + "\n"
+      "log4d.appender.unused.fileName=\n"
+      "some.other.key=1\n"
+      "garbage line\n",
+      dir.path());
+  SetLogEnabled(true);
+  TLogger port("TComPort"), proto("TPrinterProtocol"), fp("TFiscalPrinter"),
+      engine("Engine.Tables"), journal("Engine.Journal");
+  port.Debug("port debug");
+  port.Error("port error");
+  proto.Debug("proto debug");
+  fp.Debug("fp debug");
+  fp.Info("fp info");
+  engine.Error("engine error");
+  journal.Debug("journal debug");
+  EXPECT_FALSE(engine.IsEnabled(logging::Level::Error));
+  EXPECT_TRUE(proto.IsEnabled(logging::Level::Debug));
+  logging::ResetConfiguration();
+
+  const std::string main = TempFolder::Read(dir / "main.log");
+  const std::string protoLog = TempFolder::Read(dir / "proto.log");
+  for (const char* s : {"port error", "fp info", "journal debug"})
+    EXPECT_NE(main.find(s), std::string::npos) << s;
+  for (const char* s : {"port debug", "proto debug", "fp debug", "engine error"})
+    EXPECT_EQ(main.find(s), std::string::npos) << s;
+  EXPECT_NE(protoLog.find("proto debug"), std::string::npos);
+  EXPECT_EQ(protoLog.find("fp info"), std::string::npos);
+}
+
+TEST_F(LoggerTest, ThresholdAppendAndUnwritableFiles) {
+  TempFolder dir;
+  TempFolder::Write(dir / "old.log", "old line\r\n");
+  const std::string props =
+      "log4d.threshold=INFO\n"
+      "log4d.rootLogger=DEBUG,a,b\n"
+      "log4d.appender.a.fileName=old.log\n"
+      "log4d.appender.a.append=false\n"
+      "log4d.appender.b.fileName=no-such-folder/x.log\n";
+  logging::Configure(props, dir.path());
+  SetLogEnabled(true);
+  TLogger log("X");
+  log.Debug("below threshold");
+  log.Info("kept");
+  logging::ResetConfiguration();
+  const std::string text = TempFolder::Read(dir / "old.log");
+  EXPECT_EQ(text.find("old line"), std::string::npos);
+  EXPECT_EQ(text.find("below threshold"), std::string::npos);
+  EXPECT_NE(text.find("kept"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
+
+  // append (the default) keeps what is there
+  logging::Configure("log4d.rootLogger=DEBUG,a\nlog4d.appender.a.fileName=old.log\n", dir.path());
+  log.Info("second");
+  logging::ResetConfiguration();
+  const std::string again = TempFolder::Read(dir / "old.log");
+  EXPECT_NE(again.find("kept"), std::string::npos);
+  EXPECT_NE(again.find("second"), std::string::npos);
+}
+
+// Two threads log (the device search beside the caller) while a third flips the switches.
+TEST_F(LoggerTest, ThreadsLogWhileSwitchesChange) {
+  TempFolder dir;
+  logging::Configure("log4d.rootLogger=DEBUG,f\nlog4d.appender.f.fileName=t.log\n", dir.path());
+  logging::MemorySink sink;
+  SetLogEnabled(true);
+  std::atomic<bool> stop{false};
+  std::string dump;
+  for (int i = 0; i < 45; ++i) dump.push_back(static_cast<char>(i));
+  auto worker = [&](const std::string& name) {
+    TLogger log(name);
+    for (int i = 0; i < 300; ++i) {
+      log.Debug(name + " " + std::to_string(i));
+      log.LogValue(name, std::to_string(i));
+      log.LogWrite(dump);
+    }
+  };
+  std::thread toggler([&] {
+    bool on = false;
+    while (!stop.load()) {
+      SetLogEnabled(on);
+      SetDebugEnabled(!on);
+      on = !on;
+      std::this_thread::yield();
+    }
+  });
+  std::thread a(worker, std::string("TDeviceSearch")), b(worker, std::string("TFiscalPrinter"));
+  a.join();
+  b.join();
+  stop = true;
+  toggler.join();
+  SetLogEnabled(false);
+  logging::ResetConfiguration();
+
+  // The three lines of a dump stay together, whatever the other thread writes.
+  const auto records = sink.Records();
+  const std::string first = "-> " + HexDump(dump.substr(0, 20));
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].message != first) continue;
+    ASSERT_LT(i + 2, records.size());
+    EXPECT_EQ(records[i + 1].category, records[i].category);
+    EXPECT_EQ(records[i + 2].message, "-> " + HexDump(dump.substr(40)));
+  }
+  // Every line of the file is whole.
+  const std::string text = TempFolder::Read(dir / "t.log");
+  size_t pos = 0, lines = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(pos, end - pos);
+    EXPECT_TRUE(line.find(" TDeviceSearch - ") != std::string::npos ||
+                line.find(" TFiscalPrinter - ") != std::string::npos)
+        << line;
+    pos = end + 2;
+    ++lines;
+  }
+  EXPECT_EQ(lines, records.size());
+}
+
+}  // namespace
