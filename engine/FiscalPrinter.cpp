@@ -136,7 +136,16 @@ void TFiscalPrinter::SetPluginBroadcast(TPluginBroadcast broadcast) {
   FPluginBroadcast = std::move(broadcast);
 }
 
+void TFiscalPrinter::SetCommandRetryCount(int32_t value) {
+  if (value >= 1 && value <= 100) CommandRetryCount = value;
+}
+
 // ---- Identity and factors, read from the register on demand -------------------------------
+
+void TFiscalPrinter::ForgetSummFactor() {
+  FStatusRead = false;
+  FSummFactor = 0;
+}
 
 int32_t TFiscalPrinter::GetECRFlags() {
   if (!FStatusRead) {

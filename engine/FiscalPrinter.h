@@ -9,6 +9,11 @@
 //   FiscalPrinterEncode.cpp    property validation and parameter encoding
 //   FiscalPrinterStatus.cpp    status queries and answer decoding
 //   FiscalPrinterService.cpp   service, table and clock commands
+//   FiscalPrinterReceipt.cpp   receipt commands
+//   FiscalPrinterReport.cpp    reports and fiscal-memory commands
+//   FiscalPrinterDocument.cpp  documents, print buffer, waiting, device session
+//   FiscalPrinterSettings.cpp  registry parameters; protocol, log and capability properties
+//   FiscalPrinterConnection.cpp logical devices, server connection, port lock, time-out table
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -16,7 +21,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/EngineClock.h"
 #include "engine/FiscalPrinterData.h"
+#include "link/LogicDevice.h"
+#include "onec/DispItem.h"
 
 class TPrinterDriver;
 class TPrinterCommands;
@@ -114,6 +122,11 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t GetTimeoutsUsing();
   void SetTimeoutsUsing(int32_t value);
   void* Owner() const { return FOwner; }
+  // The setter of the automation property: values outside 1..100 are ignored.
+  void SetCommandRetryCount(int32_t value);
+  // The money unit is unknown again (the point position changed): the next amount reads the
+  // status first.
+  void ForgetSummFactor();
 
   // The default operator password of the register, a setting of the process (30 unless set).
   static int32_t DefaultOperatorPassword();
@@ -125,7 +138,8 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t ExecuteCommand(const std::string& data);
   // One complete exchange with logging, hooks, dumps; never raises.
   int32_t SendCommand(const std::string& data);
-  // sentCode < 0: the echoed code is not compared.
+  // Error byte to the result, or the payload decoded. Raises -7 for an answer without code
+  // and error byte, and -1 when the echoed code is not sentCode (sentCode < 0: not compared).
   int32_t CheckAnswer(const std::string& answer, int sentCode = -1);
   int32_t ClearResult();
   // Maps the exception to ResultCode / ResultCodeDescription and logs it.
@@ -232,6 +246,11 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // A value that is no valid date or time gives -9 naming the property.
   std::string EncodeDate(TDateTime value, const std::string& propertyName) const;
   std::string EncodeTime(TDateTime value, const std::string& propertyName) const;
+  // The table-field structure of 2Eh: the decoder keeps it with its full 64-bit limits for the
+  // current TableNumber and FieldNumber; table reads and writes put it back into FieldName,
+  // FieldType, FieldSize, MINValueOfField and MAXValueOfField (true) when it matches them.
+  void CacheFieldStruct(int64_t minValue, int64_t maxValue);
+  bool RestoreCachedFieldStruct();
   // ValueOfFieldInteger: the decimal value of ValueOfFieldString (0 when it is no number).
   int64_t GetValueOfFieldInteger() const;
   void SetValueOfFieldInteger(int64_t value);
@@ -293,6 +312,10 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t CloseCheckWithResult();
   int32_t PrintHeader();
   int32_t AboutBox();
+  // Shows the about box: its title and its lines (1251). The COM server installs the system's
+  // message box, owned by the active window; without a handler AboutBox shows nothing.
+  using TAboutBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
+  static void SetAboutBoxHandler(TAboutBoxHandler handler);
   std::string GetLastKPKDateStr() const;
   std::string GetLastKPKTimeStr() const;
 
@@ -312,6 +335,311 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   uint32_t FSerialNumberValue = 0;
   TDateBytes FFirmwareDate{};     // firmware date bytes of the last full status
   TFieldStructCache FFieldCache;
+
+  // ======================= Receipts, reports and documents =============================
+  // Receipt commands (FiscalPrinterReceipt.cpp). Each registration validates every input
+  // before the command goes out; the text is StringForPrinting after its character references.
+  int32_t Sale();             // 80h, or the mobile payment in PayDepartment (see FMobilePayment)
+  int32_t Sale2();            // 80h
+  int32_t Buy();              // 81h
+  int32_t ReturnSale();       // 82h
+  int32_t ReturnBuy();        // 83h
+  int32_t Storno();           // 84h
+  int32_t CloseCheck();       // 85h, fills Change
+  int32_t Discount();         // 86h
+  int32_t Charge();           // 87h
+  int32_t CancelCheck();      // 88h
+  int32_t CheckSubTotal();    // 89h, fills Summ1
+  int32_t StornoDiscount();   // 8Ah
+  int32_t StornoCharge();     // 8Bh
+  int32_t RepeatDocument();   // 8Ch
+  int32_t OpenCheck();        // 8Dh
+  int32_t CashIncome();       // 50h
+  int32_t CashOutcome();      // 51h
+  // The registrations with a "text  q X p" line: quantity 1 at the line's total price.
+  // Quantity, Price and StringForPrinting are the caller's again afterwards.
+  int32_t SaleEx();
+  int32_t BuyEx();
+  int32_t ReturnSaleEx();
+  int32_t ReturnBuyEx();
+  int32_t StornoEx();
+  // Cancels an open receipt with each operator's password from table 2 in turn. The caller's
+  // Password is restored afterwards: later commands must not run as another operator.
+  int32_t SysAdminCancelCheck();
+  // The line an Ex registration prints for a line width (1251 text, references resolved).
+  std::string FormatExLine(int32_t width);
+  // Fuel-dispenser members: this driver has no dispenser commands (-12).
+  int32_t Correction();
+  int32_t OilSale();
+  int32_t DozeOilCheck();
+  int32_t SummOilCheck();
+  int32_t SetDozeInMilliliters();
+  int32_t SetDozeInMoney();
+  int32_t SetRKParameters();
+  int32_t LaunchRK();
+  int32_t StopRK();
+  int32_t ResetRK();
+  int32_t ResetAllTRK();
+  int32_t GetRKStatus();
+  int32_t GetLiterSumCounter();
+  // The mobile payment that takes the place of a Sale in PayDepartment while MobilePayEnabled
+  // is on; without one such a Sale gives -12 and sends nothing.
+  std::function<int32_t(TFiscalPrinter&)> FMobilePayment;
+
+  // Reports and fiscal memory (FiscalPrinterReport.cpp).
+  int32_t PrintReportWithoutCleaning();   // 40h, X report
+  int32_t PrintReportWithCleaning();      // 41h, Z report
+  int32_t PrintDepartmentReport();        // 42h
+  int32_t PrintTaxReport();               // 43h
+  int32_t PrintOperationReg();            // 2Ch
+  int32_t ResetSummary();                 // 27h
+  int32_t SetSerialNumber();              // 60h
+  int32_t InitFM();                       // 61h, the code byte alone
+  int32_t GetFMRecordsSum();              // 62h
+  int32_t GetLastFMRecordDate();          // 63h
+  int32_t GetRangeDatesAndSessions();     // 64h
+  int32_t Fiscalization();                // 65h
+  int32_t FiscalReportForDatesRange();    // 66h
+  int32_t FiscalReportForSessionRange();  // 67h
+  int32_t InterruptFullReport();          // 68h
+  int32_t GetFiscalizationParameters();   // 69h
+  // Session dates: 0 while the stored bytes form no date. A date outside the years the
+  // register can store (2000..2255) is stored as no date, so a report with it gives -9.
+  TDateTime GetFirstSessionDate() const;
+  void SetFirstSessionDate(TDateTime value);
+  TDateTime GetLastSessionDate() const;
+  void SetLastSessionDate(TDateTime value);
+  // The three bytes of a session date in a request; -9 naming the property when they form
+  // no date.
+  std::string EncodeSessionDate(const TDateBytes& date, const std::string& propertyName) const;
+  // "hh:nn:ss" of Time; writing takes "h:mm" or "h:mm:ss" and raises -8 for anything else.
+  std::string GetTimeStr() const;
+  void SetTimeStr(const std::string& text);
+  std::string GetNameCashReg() const;
+  std::string GetNameOperationReg() const;
+
+  // Documents, print buffer, waiting and device session (FiscalPrinterDocument.cpp).
+  int32_t PrintCliche();             // 52h
+  int32_t FinishDocument();          // 53h
+  int32_t PrintTrailer();            // 54h
+  int32_t OpenSession();             // E0h
+  int32_t ReprintSlipDocument();     // E1h
+  int32_t OpenNonfiscalDocument();   // E2h
+  int32_t CloseNonFiscalDocument();  // E3h
+  int32_t PrintAttribute();          // E4h
+  int32_t OutputReceipt();           // F1h
+  int32_t FeedDocument();            // 29h
+  int32_t PrintStringWithFont();     // 2Fh
+  int32_t OpenDrawer();              // 28h
+  int32_t InterruptTest();           // 2Bh
+  int32_t ContinuePrint();           // B0h
+  int32_t GetTableStruct();          // 2Dh
+  int32_t PrintZReportInBuffer();       // C6h
+  int32_t PrintZReportFromBuffer();     // C7h
+  int32_t ReadPrintBufferLineNumber();  // C8h
+  int32_t ReadPrintBufferLine();        // C9h
+  int32_t ClearPrintBuffer();           // CAh
+  // A print-buffer line as PrintBufferFormat shows it: 0 raw, 1 readable, 2 escaped.
+  static std::string ConvertPrintBufferLine(const std::string& line, int32_t format);
+  // TransferBytes as the whole command; on success TransferBytes holds the answer's data.
+  int32_t ExchangeBytes();
+  // Wait until the register has finished printing (and, for WaitForCheckClose, until no
+  // document is open). Both end at WaitForPrintingTimeout with -8 and a text of their own.
+  int32_t WaitForPrinting();
+  int32_t WaitForCheckClose();
+  // Brings the register back to a mode that accepts commands; -35 after 10 rounds.
+  int32_t ResetECR();
+  int32_t Connect2();
+  // Tries every port 1..256 at every speed; on success the settings keep what was found and
+  // FOnDeviceFound stores them.
+  int32_t FindDevice();
+  std::function<void(TFiscalPrinter&)> FOnDeviceFound;
+  // Protocol 1.6 or later, as the last device-type answer told.
+  bool GetCapGetShortECRStatus() const;
+  // The clock of the waits; nullptr gives the system clock. Not owned.
+  void SetClock(TEngineClock* clock) { FClock = clock; }
+  TEngineClock& Clock();
+  TEngineClock* FClock = nullptr;
+
+  // ======================= Registry parameters, connection and logical devices =========
+  // Registry parameters (FiscalPrinterSettings.cpp): the values of ParamsKey under the current
+  // user. LoadParams and SaveParams hold the registry lock ("FiscalPrinterRegistryLock", shared
+  // by every engine of every process) while they work; when it stays taken longer than the
+  // registry lock time-out, nothing is read or written and the result is -8. Loading with
+  // devices also loads the logical devices, and always the cash-monitoring link's settings; a
+  // missing value, or one that cannot be read as its type, keeps its default (the error is
+  // logged) and loading returns 0. Saving writes everything it can and gives the first failure
+  // (parameters, devices, cash link) as its result.
+  static constexpr const char* ParamsKey = "\\SOFTWARE\\Korvela\\Tamok\\Param";
+  int32_t LoadParams(bool withDevices = true);
+  int32_t SaveParams(bool withDevices = true);
+  // Without the lock; failures are logged ("Ошибка чтения параметров реестра: ...").
+  void LoadRegistryParams();
+  // Without the lock; raises EDriverError -8 "Ошибка записи параметров реестра: ..." after
+  // it has written what it could.
+  void SaveRegistryParams();
+  // The defaults of the registry parameters, then those of the cash-monitoring link.
+  void SetDefaultParams();
+  // Longest wait for the registry lock, ms (30 s unless set).
+  void SetRegistryLockTimeout(uint32_t ms) { FRegistryLockTimeout = ms; }
+  // Runs the body holding the registry lock, released however the body ends; raises -8 when
+  // the lock stays taken longer than the time-out.
+  void RunUnderRegistryLock(const std::function<void()>& body);
+  // The register's default system-administrator password, a setting of the process (30
+  // unless set): the administrator password of a new logical device.
+  static int32_t DefaultAdminPassword();
+  static void SetDefaultAdminPassword(int32_t value);
+  // The cash-monitoring link's own settings follow the registry parameters: defaults, load
+  // and save. Empty functions are skipped; what they throw is logged.
+  struct TParamsHooks {
+    std::function<void()> SetDefaults;
+    std::function<void()> Load;
+    std::function<void()> Save;
+  };
+  void SetCashParamsHooks(TParamsHooks hooks) { FCashParamsHooks = std::move(hooks); }
+
+  // Logical devices (FiscalPrinterConnection.cpp). The LD properties read and write the
+  // current record of the list (created on first use, not loaded) without checks; AddLD and
+  // SetParamLD check it. The operations return 0 or the list's error (-9 naming the property).
+  TLogicDevices& GetLogicDevices();
+  int32_t GetLDIndex();
+  void SetLDIndex(int32_t value);
+  int32_t GetLDNumber();
+  void SetLDNumber(int32_t value);
+  std::string GetLDName();
+  void SetLDName(const std::string& value);
+  int32_t GetLDComNumber();
+  void SetLDComNumber(int32_t value);
+  int32_t GetLDBaudrate();
+  void SetLDBaudrate(int32_t value);
+  int32_t GetLDTimeout();
+  void SetLDTimeout(int32_t value);
+  int32_t GetLDConnectionType();
+  void SetLDConnectionType(int32_t value);
+  std::string GetLDComputerName();
+  void SetLDComputerName(const std::string& value);
+  std::string GetLDIPAddress();
+  void SetLDIPAddress(const std::string& value);
+  int32_t GetLDTCPPort();
+  void SetLDTCPPort(int32_t value);
+  bool GetLDUseIPAddress();
+  void SetLDUseIPAddress(bool value);
+  std::string GetLDEscapeIP();
+  void SetLDEscapeIP(const std::string& value);
+  int32_t GetLDEscapePort();
+  void SetLDEscapePort(int32_t value);
+  int32_t GetLDEscapeTimeout();
+  void SetLDEscapeTimeout(int32_t value);
+  int32_t GetLDCount();
+  int32_t AddLD();
+  int32_t DeleteLD();
+  int32_t EnumLD();
+  int32_t GetActiveLD();
+  int32_t GetParamLD();
+  int32_t SetParamLD();
+  int32_t GetCountLD();
+  int32_t GetFreeLDNumber();
+  // Makes the device LDNumber active: a different device first disconnects; then its
+  // connection settings become the engine's.
+  int32_t SetActiveLD();
+  // The 1C standard object's per-device values of the current record, unchecked.
+  int32_t GetLDUserPassword();
+  void SetLDUserPassword(int32_t value);
+  int32_t GetLDAdminPassword();
+  void SetLDAdminPassword(int32_t value);
+  bool GetLDFiscalReceipt();
+  void SetLDFiscalReceipt(bool value);
+  bool GetLDReturnReceipt();
+  void SetLDReturnReceipt(bool value);
+  bool GetLDReceiptOpen();
+  void SetLDReceiptOpen(bool value);
+  std::array<float, 4> GetLDTaxRates();
+  void SetLDTaxRates(const std::array<float, 4>& value);
+  bool GetLDCloseSession();
+  void SetLDCloseSession(bool value);
+  int32_t GetLDNonFiscalNumber();
+  void SetLDNonFiscalNumber(int32_t value);
+  std::string GetLDSerialNumber();
+  void SetLDSerialNumber(const std::string& value);
+  int32_t GetLDLineWidth();
+  void SetLDLineWidth(int32_t value);
+  bool GetLDTaxesSynced();
+  void SetLDTaxesSynced(bool value);
+  std::array<std::string, 2> GetLDPayNames();
+  void SetLDPayNames(const std::array<std::string, 2>& value);
+  bool GetLDPayNamesSynced();
+  void SetLDPayNamesSynced(bool value);
+
+  // Server connection and ports (FiscalPrinterConnection.cpp). The driver is GetDriver's.
+  // A new ComputerName (or new port settings) is used from the next connection on: ServerConnect
+  // after a change of the name makes a new driver with the new settings.
+  void SetComputerName(const std::string& value);
+  // The driver's ByteTimeout, ComNumber and BaudRate from the settings; an open port whose
+  // number or speed differs is closed first, so that the next OpenPort uses the new ones.
+  void ApplyPortSettings(TPrinterDriver& driver);
+  int32_t ServerConnect();
+  // True while a connection driver object exists.
+  bool GetServerConnected() const;
+  // These two let a failure to create the driver escape.
+  std::string GetServerVersion();
+  bool GetPortLocked();
+  int32_t LockPort();
+  int32_t UnlockPort();
+  int32_t AdminUnlockPort();
+  int32_t AdminUnlockPorts();
+  // LockPort again every 20 ms while another client holds the port (-18), until LockTimeout
+  // ms have passed, and once more after that.
+  int32_t LockPortTimeout();
+  // The driver's port names; empty text and the result on a failure.
+  std::string GetPortNames();
+
+  // The command time-out table (FiscalPrinterConnection.cpp).
+  int32_t GetCommandCount();
+  int32_t GetCommandParams();
+  int32_t SetCommandParams();
+  int32_t SaveCommandParams();
+  int32_t SetAllCommandsParams();
+  int32_t SetDefCommandsParams();
+
+  // Protocol, log and capability properties (FiscalPrinterSettings.cpp). The counters create
+  // the driver when needed; drivers without the frame protocol read 0 and ignore writes.
+  int32_t GetNakCount();
+  void SetNakCount(int32_t value);
+  int32_t GetMaxAnswerReadCount();
+  void SetMaxAnswerReadCount(int32_t value);
+  int32_t GetMaxCommandSendCount();
+  void SetMaxCommandSendCount(int32_t value);
+  int32_t GetMaxENQSendCount();
+  void SetMaxENQSendCount(int32_t value);
+  // The process-wide logging switches; writing LogOn sets all three.
+  bool GetLogOn() const;
+  void SetLogOn(bool value);
+  bool GetLogCommands() const;
+  void SetLogCommands(bool value);
+  bool GetLogMethods() const;
+  void SetLogMethods(bool value);
+  // The method and property lists of the automation object, which fills them; empty until it
+  // does, so that every query answers false. ResultCode is left as it is.
+  TDispItems MethodItems;
+  TDispItems PropertyItems;
+  bool MethodSupported() const;
+  bool PropertySupported() const;
+  // Other forms of data properties.
+  std::string GetLineDataHex() const;             // "01 A2 FF"
+  void SetLineDataHex(const std::string& value);
+  std::string GetLineData2() const;               // "1;162;255"
+  void SetLineData2(const std::string& value);    // up to the first item that is no number
+  int32_t GetINNAsInteger() const;                // 0 when INN is no 32-bit decimal number
+  int32_t GetSerialNumberAsInteger() const;       // the same for SerialNumber
+  void SetSlipStringInterval(int32_t value);      // also every line's interval
+  std::string GetSlipStringIntervals() const;     // 199 bytes, line 1 first
+  void SetSlipStringIntervals(const std::string& value);
+  TDateTime GetIBMSessionDateTime() const;        // 0 while the fields form no date and time
+
+  bool FComputerNameChanged = false;  // ComputerName changed since the driver was made
+  uint32_t FRegistryLockTimeout = 30000;
+  std::unique_ptr<TLogicDevices> FLogicDevices;
+  TParamsHooks FCashParamsHooks;
 
  private:
   int32_t SendOnce(const std::string& data, uint8_t code);

@@ -165,9 +165,7 @@ int32_t TFiscalPrinter::BaudRateToBps(int32_t index) { return ::BaudRateToBps(in
 
 void TFiscalPrinter::SetupDriver() {
   TPrinterDriver& driver = GetDriver();
-  driver.ByteTimeout = Timeout;
-  driver.ComNumber = ComNumber;
-  driver.BaudRate = BaudRateToBps(BaudRate);
+  ApplyPortSettings(driver);
   driver.OpenPort();
 }
 

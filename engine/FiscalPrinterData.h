@@ -8,8 +8,9 @@
 //                               caller may save and restore around its own work;
 //   TFiscalPrinterSettings    - behaviour switches and settings that a restore must not undo
 //                               (payment, journal, buffering, names of the capability queries);
-//   TFiscalPrinterStatusFields - the status flags, modes, versions and counters that belong to
-//                               the engine itself; only the register's answers change them.
+//   TFiscalPrinterStatusFields - the status flags, modes, versions and IBM counters that only
+//                               the register's answers change, and the engine's repetition
+//                               count and one-for-all answer time-out.
 // Types: int = int32_t; money = int64_t holding the amount times 10000; date = TDateTime (days
 // since 30.12.1899); text = std::string of Windows-1251 bytes.
 // Initialisers hold the defaults of a new engine; every field without one starts as 0, false
@@ -256,6 +257,9 @@ struct TFiscalPrinterSettings {
   int32_t RealPayDepartment = 1;
   int32_t ParamsPageIndex = 0;
   int32_t WaitForPrintingDelay = 1000;
+  // The longest a wait for the end of printing or of a receipt may take, ms; long EKLZ and
+  // fiscal-memory reports print for minutes.
+  int32_t WaitForPrintingTimeout = 300000;
   int32_t BufferingType = BUFFERING_TYPE_NONE;
   bool SaleError = false;
   bool CardPayEnabled = false;
@@ -298,8 +302,9 @@ class TFiscalPrinterData : public TFiscalPrinterProperties, public TFiscalPrinte
   }
 };
 
-// Status fields of the engine: only answers of the register change them, so neither a
-// snapshot restore nor a plug-in can make them lie about the device.
+// Fields of the engine itself: the device status, which only answers of the register change
+// (so neither a snapshot restore nor a plug-in can make it lie about the device), and two
+// settings of the command path.
 struct TFiscalPrinterStatusFields {
   // Mode byte: ECRMode is the low 4 bits, ECRModeStatus and ECRMode8Status the high 4 bits.
   int32_t ECRMode = 0;

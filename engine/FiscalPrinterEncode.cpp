@@ -260,6 +260,29 @@ void TFiscalPrinter::CheckFieldRange() {
   }
 }
 
+void TFiscalPrinter::CacheFieldStruct(int64_t minValue, int64_t maxValue) {
+  FFieldCache.Valid = true;
+  FFieldCache.TableNumber = TableNumber;
+  FFieldCache.FieldNumber = FieldNumber;
+  FFieldCache.FieldName = FieldName;
+  FFieldCache.FieldType = FieldType;
+  FFieldCache.FieldSize = FieldSize;
+  FFieldCache.MinValue = minValue;
+  FFieldCache.MaxValue = maxValue;
+}
+
+bool TFiscalPrinter::RestoreCachedFieldStruct() {
+  if (!FFieldCache.Valid || FFieldCache.TableNumber != TableNumber ||
+      FFieldCache.FieldNumber != FieldNumber)
+    return false;
+  FieldName = FFieldCache.FieldName;
+  FieldType = FFieldCache.FieldType;
+  FieldSize = FFieldCache.FieldSize;
+  MINValueOfField = int32_t(uint32_t(uint64_t(FFieldCache.MinValue)));
+  MAXValueOfField = int32_t(uint32_t(uint64_t(FFieldCache.MaxValue)));
+  return true;
+}
+
 std::string TFiscalPrinter::EncodeFieldValue() {
   if (FieldType) return PadOrCut(ValueOfFieldString, FieldSize);
   CheckFieldRange();

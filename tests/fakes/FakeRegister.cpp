@@ -11,6 +11,9 @@ FakeRegister::FakeRegister() { RegisterBuiltInCommands(*this); }
 
 void RegisterBuiltInCommands(FakeRegister& reg) {
   RegisterStatusCommands(reg);
+  RegisterQueryCommands(reg);  // before the receipts: the full status is answered here
+  RegisterServiceCommands(reg);
+  RegisterReceiptCommands(reg);
   // Later groups (receipts, reports, tables, ...) are added here.
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ namespace fakereg {
 // Error bytes of the register used by the built-in handlers.
 inline constexpr uint8_t kErrUnknownCommand = 0x37;  // "Команда не поддерживается ..."
 inline constexpr uint8_t kErrBadPassword = 0x4F;     // "Неверный пароль"
+
+struct ServiceState;  // FakeRegisterService.h
+struct ReceiptsState;  // FakeRegisterReceipts.h
+struct QueriesState;   // FakeRegisterQueries.h
 
 struct RegisterState {
   // Device type (FCh).
@@ -42,6 +47,13 @@ struct RegisterState {
 
   // Passwords by operator number 1..30 (30: system administrator); index 0 is unused.
   std::array<uint32_t, 31> Passwords{};
+
+  // Tables, clock and the other state of the service group.
+  std::shared_ptr<ServiceState> ServiceData;
+  // Receipts, shift, fiscal memory and the paper tape of the receipt group.
+  std::shared_ptr<ReceiptsState> ReceiptsData;
+  // Identity, fonts and IBM status of the query group (the full status and its neighbours).
+  std::shared_ptr<QueriesState> QueriesData;
 
   RegisterState();
 };
@@ -87,6 +99,9 @@ std::string Le32(uint32_t value);
 
 // ---- command groups ----
 void RegisterStatusCommands(FakeRegister& reg);    // FakeRegisterStatus.cpp
+void RegisterQueryCommands(FakeRegister& reg);     // FakeRegisterQueries.cpp
+void RegisterServiceCommands(FakeRegister& reg);   // FakeRegisterService.cpp
+void RegisterReceiptCommands(FakeRegister& reg);   // FakeRegisterReceipts.cpp
 void RegisterBuiltInCommands(FakeRegister& reg);   // every group; called by the constructor
 
 }  // namespace fakereg

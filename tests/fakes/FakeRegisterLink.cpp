@@ -117,7 +117,7 @@ void FakeRegisterLink::OnByte(uint8_t b, Nanos at) {
         state_ = State::Idle;
       } else {
         Reply(std::string(1, static_cast<char>(ACK)), at);
-        SendAnswer(held_.front(), at, false);
+        SendAnswer(held_.front(), at);
       }
       return;
     case ACK:
@@ -188,10 +188,10 @@ void FakeRegisterLink::OnFrame(const std::string& frame, Nanos at) {
     ready = at + slowDelay_;
     busyUntil_ = ready;
   }
-  SendAnswer(answer, ready, true);
+  SendAnswer(answer, ready);
 }
 
-void FakeRegisterLink::SendAnswer(const std::string& data, Nanos ready, bool /*original*/) {
+void FakeRegisterLink::SendAnswer(const std::string& data, Nanos ready) {
   std::string frame = BuildFrame(data);
   if (badCheck_ > 0) {
     --badCheck_;

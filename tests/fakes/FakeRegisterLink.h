@@ -98,7 +98,7 @@ class FakeRegisterLink {
   void OnFrame(const std::string& frame, Nanos at);
   void Emit(std::string bytes, Nanos ready);
   void Reply(std::string bytes, Nanos ready);  // with any armed garbage before it
-  void SendAnswer(const std::string& data, Nanos ready, bool original);
+  void SendAnswer(const std::string& data, Nanos ready);
   void NoteHost(std::string bytes, Nanos start, Nanos end);
 
   FakeRegister& reg_;

@@ -25,6 +25,12 @@ namespace fakereg {
 namespace {
 
 constexpr Nanos kIdlePoll = 200'000'000;  // no output pending: look at the wake pipe this often
+// A UART takes in the host's bytes as their bits arrive; a thread asleep on a pty wakes a good
+// while after the host has written. While an answer from the host is due (just after the
+// register has sent something), the line is watched in short naps so that the register sees
+// the host's bytes about when a real one would.
+constexpr Nanos kHotWindow = 3'000'000;
+constexpr Nanos kHotNap = 20'000;
 
 void MakePipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
@@ -79,8 +85,6 @@ int Listen(int port) {
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                              std::strerror(errno));
   }
-  socklen_t len = sizeof addr;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
   return s;
 }
 
@@ -96,9 +100,12 @@ int PortOf(int s) {
 bool ServeLine(FakeRegisterLink& link, int fd, int wake, const std::function<void()>& beforeInput) {
   std::string pending;  // due bytes not yet taken by the descriptor
   char buffer[4096];
+  Nanos lastSent = 0;
   for (;;) {
     const Nanos now = RealNow();
-    pending += link.TakeDue(now);
+    const std::string due = link.TakeDue(now);
+    if (!due.empty()) lastSent = now;
+    pending += due;
     while (!pending.empty()) {
       const ssize_t n = ::write(fd, pending.data(), pending.size());
       if (n > 0) {
@@ -112,6 +119,7 @@ bool ServeLine(FakeRegisterLink& link, int fd, int wake, const std::function<voi
     Nanos wait = kIdlePoll;
     if (const std::optional<Nanos> next = link.NextDue()) wait = std::clamp<Nanos>(*next - RealNow(), 0, kIdlePoll);
     if (!pending.empty()) wait = std::min<Nanos>(wait, 1'000'000);
+    if (link.BaudRate() > 0 && RealNow() - lastSent < kHotWindow) wait = std::min(wait, kHotNap);
     timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
     pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     const int rc = ::ppoll(p, 2, &ts, nullptr);
@@ -175,11 +183,8 @@ void PtyTransport::Run() {
     termios tio{};
     if (::tcgetattr(slave_, &tio) != 0) return;
     const int32_t bps = SpeedToBps(::cfgetospeed(&tio));
-    if (followSpeed_) {
-      if (bps > 0 && bps != link_.BaudRate()) link_.SetBaudRate(bps);
-    } else {
-      link_.SetHostSpeed(bps);
-    }
+    if (followSpeed_ && bps > 0 && bps != link_.BaudRate()) link_.SetBaudRate(bps);
+    link_.SetHostSpeed(bps);
   };
   while (!ServeLine(link_, master_, wake_[0], beforeInput)) {
     // Only a failing pty ends up here; do not spin on it.

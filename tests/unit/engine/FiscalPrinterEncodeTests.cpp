@@ -350,6 +350,54 @@ TEST_F(EngineCodecTest, TableFieldValues) {
   EXPECT_EQ(engine->GetValueOfFieldInteger(), 0);
 }
 
+TEST_F(EngineCodecTest, FieldStructureCacheKeepsItsOwnCopy) {
+  engine->TableNumber = 2;
+  engine->FieldNumber = 3;
+  engine->FieldName = "Поле";
+  engine->FieldType = false;
+  engine->FieldSize = 8;
+  engine->CacheFieldStruct(-5, 0x1FFFFFFFFLL);
+
+  // Other commands and restores overwrite the properties that show the structure.
+  engine->FieldType = true;
+  engine->FieldSize = 1;
+  engine->MINValueOfField = 0;
+  engine->MAXValueOfField = 0;
+  engine->FieldNumber = 4;
+  EXPECT_FALSE(engine->RestoreCachedFieldStruct());
+  EXPECT_TRUE(engine->FieldType);
+  engine->FieldNumber = 3;
+  ASSERT_TRUE(engine->RestoreCachedFieldStruct());
+  EXPECT_EQ(engine->FieldName, "Поле");
+  EXPECT_FALSE(engine->FieldType);
+  EXPECT_EQ(engine->FieldSize, 8);
+  EXPECT_EQ(engine->MINValueOfField, -5);
+  EXPECT_EQ(engine->MAXValueOfField, -1);  // the low 32 bits of 1FFFFFFFFh
+  engine->ValueOfFieldString = "8589934591";
+  EXPECT_EQ(engine->EncodeFieldValue(), Hex("FF FF FF FF 01 00 00 00"));
+  engine->ValueOfFieldString = "-6";
+  EXPECT_EQ(ResultOf(*engine, [&] { engine->EncodeFieldValue(); }), E_INVALIDPARAM);
+}
+
+TEST_F(EngineCodecTest, PointPositionChangeMakesTheMoneyUnitReadAgain) {
+  KnowFactors(true);
+  engine->PointPosition = false;
+  link->AnswerOk(0x20);
+  ASSERT_EQ(engine->SetPointPosition(), 0);
+  EXPECT_EQ(link->sent[0].frame, FrameOf(Hex("20 1E 00 00 00 00")));
+  link->AnswerOk(0x11, FullStatusPayload(0x0000));
+  engine->Summ1 = 123400;
+  EXPECT_EQ(engine->EncodeSumm1(), Hex("0C 00 00 00 00"));
+  ASSERT_EQ(link->sent.size(), 2u);
+  EXPECT_EQ(link->sent[1].frame, Hex("02 05 11 1E 00 00 00 0A"));
+
+  // A refused change keeps the unit.
+  link->AnswerError(0x20, 0x37);
+  engine->PointPosition = true;
+  EXPECT_EQ(engine->SetPointPosition(), 55);
+  EXPECT_EQ(engine->FSummFactor, 10000);
+}
+
 TEST_F(EngineCodecTest, DatesAndTimes) {
   EXPECT_EQ(engine->EncodeDate(EncodeDate(2024, 6, 15), "Date"), Hex("0F 06 18"));
   EXPECT_EQ(engine->EncodeTime(EncodeTime(13, 45, 30), "Time"), Hex("0D 2D 1E"));

@@ -57,6 +57,16 @@ TEST_F(EngineStateTest, NewEngineShowsItsDefaults) {
   EXPECT_EQ(e.DriverOrNull(), nullptr);
 }
 
+TEST_F(EngineStateTest, CommandRetryCountTakesOnly1To100) {
+  engine->SetCommandRetryCount(100);
+  EXPECT_EQ(engine->CommandRetryCount, 100);
+  engine->SetCommandRetryCount(0);
+  engine->SetCommandRetryCount(101);
+  EXPECT_EQ(engine->CommandRetryCount, 100);
+  engine->SetCommandRetryCount(1);
+  EXPECT_EQ(engine->CommandRetryCount, 1);
+}
+
 TEST_F(EngineStateTest, SnapshotRestoresPropertiesButNotSettings) {
   engine->Price = 10;
   engine->SaleError = false;

@@ -3,6 +3,7 @@
 // register, the result the exchange must end with and the exact byte transcript of the line.
 // The same table runs against the in-process fake and, end to end, against the fake register
 // on a pty (natively, and under Wine through a COM port).
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct LinkScenario {
   std::vector<std::string> transcript;  // the line, entry by entry
   int nakDelta = 0;                     // growth of NakCount
 };
+
+// Test names show the scenario, not its bytes.
+inline void PrintTo(const LinkScenario& s, std::ostream* os) { *os << s.name; }
 
 inline std::vector<LinkScenario> LinkScenarios() {
   return {

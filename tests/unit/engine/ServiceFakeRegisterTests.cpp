@@ -1,0 +1,344 @@
+// Service, table and clock commands end to end: the engine drives the fake register through
+// the frame protocol on an in-process line, so passwords, table limits, the date's
+// confirmation step and the register's error bytes are the register's own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/FiscalPrinter.h"
+#include "fakes/FakeControl.h"
+#include "fakes/FakePorts.h"
+#include "fakes/FakeRegister.h"
+#include "fakes/FakeRegisterLink.h"
+#include "fakes/FakeRegisterService.h"
+#include "link/DriverError.h"
+#include "link/PrinterDriver.h"
+#include "link/PrinterProtocol.h"
+#include "link/untUtil.h"
+
+namespace tamok_test {
+namespace {
+
+using fakereg::FakeRegister;
+using fakereg::FakeRegisterLink;
+using fakereg::Service;
+
+// The connection driver over the in-process line; the register outlives every driver the
+// engine creates and frees.
+class FakeRegisterDriver : public TPrinterDriver {
+ public:
+  explicit FakeRegisterDriver(FakeRegisterLink& link) : port_(link), protocol_(port_) {}
+  ~FakeRegisterDriver() override { port_.Close(); }
+
+  void OpenPort() override {
+    if (port_.IsOpen()) return;
+    port_.ByteTimeout = ByteTimeout;
+    port_.Open();
+  }
+  void ClosePort() override { port_.Close(); }
+  void SendCommand(int32_t timeoutMs, const std::string& frame) override {
+    protocol_.Send(timeoutMs, frame);
+    Answer = protocol_.Answer;
+  }
+
+ private:
+  fakereg::InProcessPort port_;
+  TPrinterProtocol protocol_;
+};
+
+class ServiceOnFakeRegister : public ::testing::Test {
+ protected:
+  ServiceOnFakeRegister() : line(reg) {
+    engine.SetDriverFactory([this](TFiscalPrinter&, int32_t) {
+      return std::make_unique<FakeRegisterDriver>(line);
+    });
+  }
+
+  // Commands the register executed since the last call, by code.
+  std::vector<uint8_t> Executed() {
+    std::vector<uint8_t> codes;
+    for (const std::string& r : reg.Requests()) codes.push_back(uint8_t(r[0]));
+    reg.ClearRequests();
+    return codes;
+  }
+
+  FakeRegister reg;
+  FakeRegisterLink line;
+  TFiscalPrinter engine;
+};
+
+TEST_F(ServiceOnFakeRegister, WrongPasswordGivesTheRegistersErrorText) {
+  engine.SetPasswordValue(12345);
+  EXPECT_EQ(engine.Beep(), 0x4F);
+  EXPECT_EQ(engine.ResultCode, 0x4F);
+  EXPECT_EQ(engine.ResultCodeDescription, "Неверный пароль");
+  EXPECT_EQ(Service(reg).Beeps, 0);
+
+  // A cashier's password is a password, yet not one that may write the register's tables.
+  engine.SetPasswordValue(1);
+  EXPECT_EQ(engine.Beep(), 0);
+  EXPECT_EQ(engine.OperatorNumber, 1);
+  engine.TableNumber = 6;
+  engine.FieldNumber = 1;
+  engine.ValueOfFieldString = "2000";
+  EXPECT_EQ(engine.WriteTable(), 0x4F);
+  EXPECT_EQ(Service(reg).Tables.at(6).Number(1, 1), 1800);
+}
+
+TEST_F(ServiceOnFakeRegister, TableValuesRoundTrip) {
+  struct Case {
+    int32_t table, row, field;
+    std::string value;
+  } cases[] = {
+      {1, 1, 5, "4294967296"},        // 5-byte number beyond 32 bits
+      {6, 3, 1, "725"},               // word
+      {6, 3, 2, "НДС 7,25%"},         // text
+      {4, 7, 1, "  СПАСИБО ЗА ПОКУПКУ!"},
+      {2, 5, 2, "Иванова"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    engine.TableNumber = c.table;
+    engine.RowNumber = c.row;
+    engine.FieldNumber = c.field;
+    engine.ValueOfFieldString = c.value;
+    EXPECT_EQ(engine.WriteTable(), 0) << engine.ResultCodeDescription;
+    engine.ValueOfFieldString.clear();
+    EXPECT_EQ(engine.ReadTable(), 0) << engine.ResultCodeDescription;
+    EXPECT_EQ(engine.ValueOfFieldString, c.value);
+  }
+  EXPECT_EQ(Service(reg).Tables.at(1).Number(1, 5), 4294967296LL);
+  EXPECT_EQ(Service(reg).Tables.at(4).Text(7, 1), "  СПАСИБО ЗА ПОКУПКУ!");
+}
+
+TEST_F(ServiceOnFakeRegister, TheRegistersTableErrors) {
+  struct Case {
+    const char* name;
+    int32_t table, row, field;
+    int32_t code;
+    const char* text;
+  } cases[] = {
+      {"no such table", 9, 1, 1, 0x5D, "Таблица не определена"},
+      {"no such field", 6, 1, 3, 0x33, "Некорректные параметры в команде"},
+      {"no such row", 6, 5, 1, 0x33, "Некорректные параметры в команде"},
+      {"read-only field", 1, 1, 7, 0x7A, "Поле не редактируется"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.TableNumber = c.table;
+    engine.RowNumber = c.row;
+    engine.FieldNumber = c.field;
+    engine.ValueOfFieldString = "1";
+    EXPECT_EQ(engine.WriteTable(), c.code);
+    EXPECT_EQ(engine.ResultCodeDescription, c.text);
+  }
+}
+
+TEST_F(ServiceOnFakeRegister, ValueOutOfTheFieldsLimitsNeverReachesTheRegister) {
+  engine.TableNumber = 1;
+  engine.FieldNumber = 1;  // 1..99
+  ASSERT_EQ(engine.GetFieldStruct(), 0);
+  EXPECT_EQ(engine.MINValueOfField, 1);
+  EXPECT_EQ(engine.MAXValueOfField, 99);
+  Executed();
+  for (const char* value : {"0", "100", "-1", "1x"}) {
+    SCOPED_TRACE(value);
+    engine.ValueOfFieldString = value;
+    EXPECT_EQ(engine.WriteTable(), E_INVALIDPARAM);
+  }
+  EXPECT_TRUE(Executed().empty());
+  EXPECT_EQ(Service(reg).Tables.at(1).Number(1, 1), 1);
+}
+
+TEST_F(ServiceOnFakeRegister, StructureIsAskedForOncePerField) {
+  engine.TableNumber = 4;
+  engine.FieldNumber = 1;
+  for (int32_t row = 4; row <= 6; ++row) {
+    engine.RowNumber = row;
+    ASSERT_EQ(engine.ReadTable(), 0);
+  }
+  EXPECT_EQ(engine.FieldName, "Строка");
+  EXPECT_EQ(engine.FieldSize, 40);
+  EXPECT_EQ(Executed(), (std::vector<uint8_t>{0x2E, 0x1F, 0x1F, 0x1F}));
+}
+
+TEST_F(ServiceOnFakeRegister, NewAdministratorPasswordIsUsedFromTheNextCommand) {
+  engine.TableNumber = 2;
+  engine.RowNumber = 30;
+  engine.FieldNumber = 1;
+  engine.ValueOfFieldString = "4321";
+  ASSERT_EQ(engine.WriteTable(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(reg.State.Passwords[30], 4321u);
+  EXPECT_EQ(engine.Password, 4321);
+  // The register accepts only the new one now, and the driver sends it.
+  EXPECT_EQ(engine.Beep(), 0);
+  EXPECT_EQ(engine.OperatorNumber, 30);
+  ASSERT_EQ(engine.ReadTable(), 0);
+  EXPECT_EQ(engine.ValueOfFieldString, "4321");
+}
+
+TEST_F(ServiceOnFakeRegister, DateTakesEffectOnlyWhenConfirmed) {
+  engine.Date = EncodeDate(2025, 3, 8);
+  ASSERT_EQ(engine.SetDate(), 0);
+  EXPECT_EQ(Service(reg).Date, (std::array<uint8_t, 3>{15, 6, 24}));
+  ASSERT_EQ(engine.ConfirmDate(), 0);
+  EXPECT_EQ(Service(reg).Date, (std::array<uint8_t, 3>{8, 3, 25}));
+
+  // Another date in the confirmation is refused, and the clock keeps its date.
+  ASSERT_EQ(engine.SetDate(), 0);
+  engine.Date = EncodeDate(2025, 3, 9);
+  EXPECT_EQ(engine.ConfirmDate(), 0x7C);
+  EXPECT_EQ(engine.ResultCodeDescription, "Не совпадает дата");
+  EXPECT_EQ(engine.ConfirmDate(), 0x5E);  // nothing waits for confirmation any more
+  EXPECT_EQ(Service(reg).Date, (std::array<uint8_t, 3>{8, 3, 25}));
+
+  engine.Time = EncodeTime(23, 59, 58);
+  ASSERT_EQ(engine.SetTime(), 0);
+  EXPECT_EQ(Service(reg).Time, (std::array<uint8_t, 3>{23, 59, 58}));
+}
+
+TEST_F(ServiceOnFakeRegister, ExchangeParametersRoundTrip) {
+  engine.PortNumber = 0;
+  engine.BaudRate = 6;
+  engine.Timeout = 1000;
+  ASSERT_EQ(engine.SetExchangeParam(), 0);
+  EXPECT_EQ(Service(reg).ExchangeParams.at(0), (std::pair<uint8_t, uint8_t>{6, 156}));
+  engine.BaudRate = 0;
+  engine.Timeout = 0;
+  ASSERT_EQ(engine.GetExchangeParam(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(engine.BaudRate, 6);
+  EXPECT_EQ(engine.Timeout, 1050);
+}
+
+TEST_F(ServiceOnFakeRegister, PrintHeaderPrintsTheHeaderRows) {
+  engine.StringForPrinting = "caller's";
+  ASSERT_EQ(engine.PrintHeader(), 0) << engine.ResultCodeDescription;
+  const auto& printed = Service(reg).Printed;
+  ASSERT_EQ(printed.size(), 3u);
+  EXPECT_EQ(printed[0].Text, "  ООО \"РОМАШКА\"");
+  EXPECT_EQ(printed[1].Text, "  г. Москва, ул. Садовая, 1");
+  EXPECT_EQ(printed[2].Text, "  ДОБРО ПОЖАЛОВАТЬ!");
+  EXPECT_EQ(printed[0].Code, 0x17);
+  EXPECT_EQ(engine.StringForPrinting, "caller's");
+  EXPECT_EQ(engine.TableNumber, 1);
+}
+
+TEST_F(ServiceOnFakeRegister, ServiceCommandsReachTheRegister) {
+  EXPECT_EQ(engine.Beep(), 0);
+  EXPECT_EQ(engine.OpenScreen(), 0);
+  EXPECT_EQ(engine.PresenterKeep(), 0);
+  EXPECT_EQ(engine.ResetSettings(), 0);
+  engine.RunningPeriod = 3;
+  EXPECT_EQ(engine.Test(), 0);
+  engine.DocumentName = "АКТ";
+  engine.DocumentNumber = 17;
+  EXPECT_EQ(engine.PrintDocumentTitle(), 0);
+  EXPECT_EQ(engine.DocumentNumber, 17);
+  engine.SerialNumber = "12345678901234";
+  EXPECT_EQ(engine.SetLongSerialNumber(), 0);
+  EXPECT_EQ(engine.SetLongSerialNumber(), 0x12);
+  EXPECT_EQ(engine.ResultCodeDescription, "Заводской номер уже введен");
+  EXPECT_EQ(engine.GetLongSerialNumberAndLongRNM(), 0);
+  EXPECT_EQ(engine.SerialNumber, "12345678901234");
+
+  const fakereg::ServiceState& s = Service(reg);
+  EXPECT_EQ(s.Beeps, 1);
+  EXPECT_TRUE(s.ScreenOpen);
+  EXPECT_TRUE(s.PresenterKept);
+  EXPECT_EQ(s.Resets, 1);
+  EXPECT_EQ(s.TestRuns, 1);
+  ASSERT_EQ(s.Printed.size(), 1u);
+  EXPECT_EQ(s.Printed[0].Text, "АКТ");
+}
+
+TEST_F(ServiceOnFakeRegister, ServicePasswordIsCheckedByTheRegister) {
+  engine.SCPassword = 0;
+  engine.NewSCPassword = 777;
+  EXPECT_EQ(engine.SetSCPassword(), 0);
+  EXPECT_EQ(Service(reg).SCPassword, 777u);
+  engine.SCPassword = 0;
+  EXPECT_EQ(engine.SetSCPassword(), 0x4F);
+  EXPECT_EQ(engine.ResultCodeDescription, "Неверный пароль");
+}
+
+TEST_F(ServiceOnFakeRegister, ScriptedErrorByteIsTheResult) {
+  reg.ForceError(0x13, 0x50);
+  EXPECT_EQ(engine.Beep(), 0x50);
+  EXPECT_EQ(engine.ResultCodeDescription, "Идет печать предыдущей команды");
+  EXPECT_EQ(engine.Beep(), 0);
+  EXPECT_EQ(Service(reg).Beeps, 1);
+}
+
+TEST_F(ServiceOnFakeRegister, PointPositionChangesTheMoneyUnit) {
+  engine.PointPosition = false;
+  ASSERT_EQ(engine.SetPointPosition(), 0);
+  EXPECT_EQ(reg.State.ECRFlags & 0x10, 0);
+  ASSERT_EQ(engine.GetShortECRStatus(), 0);
+  EXPECT_FALSE(engine.PointPosition);
+  EXPECT_EQ(engine.FSummFactor, 10000);
+}
+
+TEST_F(ServiceOnFakeRegister, InitTableRestoresTheFactoryTables) {
+  Service(reg).Tables.at(6).SetNumber(1, 1, 5);
+  ASSERT_EQ(engine.InitTable(), 0);
+  EXPECT_EQ(Service(reg).Tables.at(6).Number(1, 1), 1800);
+  EXPECT_EQ(Service(reg).TableInits, 1);
+}
+
+}  // namespace
+}  // namespace tamok_test
+
+namespace tamok_test {
+namespace {
+
+// The fake register's own answers, byte for byte, so that the scenarios above rest on a
+// register that keeps the protocol's layouts.
+std::string Request(const std::string& hex) {
+  std::string bytes;
+  EXPECT_TRUE(fakereg::ParseHex(hex, bytes)) << hex;
+  return bytes;
+}
+
+TEST(FakeRegisterService, AnswersInTheProtocolsLayouts) {
+  FakeRegister reg;
+  struct Case {
+    const char* request;
+    std::string answer;
+  } cases[] = {
+      // Table 6: name in 40 bytes padded with blanks, 4 rows, 2 fields.
+      {"2D 1E 00 00 00 06", Request("2D 00") + "Налоговые ставки" + std::string(24, ' ') +
+                                Request("04 00 02")},
+      // Field 1 of table 6: a 2-byte number 0..9999.
+      {"2E 1E 00 00 00 06 01", Request("2E 00") + "Налоговая ставка" + std::string(24, ' ') +
+                                   Request("00 02 00 00 0F 27")},
+      // Field 2: a text of 10 bytes, no limits.
+      {"2E 1E 00 00 00 06 02",
+       Request("2E 00") + "Название налога" + std::string(25, ' ') + Request("01 0A")},
+      {"1F 1E 00 00 00 06 01 00 01", Request("1F 00 08 07")},
+      // The password cell of table 2 is the register's password list.
+      {"1F 1E 00 00 00 02 1E 00 01", Request("1F 00 1E 00 00 00")},
+      {"15 1E 00 00 00 00", Request("15 00 01 64")},
+      {"13 1E 00 00 00", Request("13 00 1E")},
+      // Wrong password; a cashier may read but not write.
+      {"13 99 00 00 00", Request("13 4F")},
+      {"1E 01 00 00 00 06 01 00 01 05 00", Request("1E 4F")},
+      {"1E 1E 00 00 00 06 01 00 01 05", Request("1E 33")},  // value one byte short
+      {"1E 1E 00 00 00 06 01 00 01 10 27", Request("1E 33")},  // 10000 > 9999
+      {"23 1E 00 00 00 01 01 19", Request("23 5E")},           // nothing to confirm
+      {"22 1E 00 00 00 1E 02 19", Request("22 7D")},           // 30 February
+      {"F3 01 00 00 00 02 00 00 00", Request("F3 4F")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(reg.Execute(Request(c.request)), c.answer);
+  }
+  // The write of a password changes the list the next commands are checked against.
+  EXPECT_EQ(reg.Execute(Request("1E 1E 00 00 00 02 1E 00 01 D2 04 00 00")), Request("1E 00"));
+  EXPECT_EQ(reg.State.Passwords[30], 1234u);
+  EXPECT_EQ(reg.Execute(Request("13 1E 00 00 00")), Request("13 4F"));
+  EXPECT_EQ(reg.Execute(Request("13 D2 04 00 00")), Request("13 00 1E"));
+}
+
+}  // namespace
+}  // namespace tamok_test

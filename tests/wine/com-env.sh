@@ -1,0 +1,144 @@
+# Sourced by the COM scenario scripts (tests/scripts/com_*.sh): the registered driver object in
+# the Wine prefix of the Windows build, its client programs, and the fake register on a pty
+# mapped to a COM port of the prefix.
+#
+# The scenarios register and unregister the one class of the one prefix, so they take turns:
+# each holds a lock on the build folder while it runs.
+
+com_name=$(basename "${0%.sh}")
+
+com_only_windows() {
+  if [ "${TAMOK_WINDOWS:-0}" != 1 ]; then
+    echo "$com_name: a scenario of the Windows build (the COM server); nothing to do natively"
+    exit 0
+  fi
+}
+
+com_fail() { echo "FAIL $com_name: $*"; com_failures=$((com_failures + 1)); }
+
+# Z:\ path of a Unix path.
+com_winpath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+
+com_init() {
+  : "${TAMOK_BUILD_DIR:?}" "${TAMOK_SOURCE_DIR:?}"
+  TAMOK_TOOLS_DIR=${TAMOK_TOOLS_DIR:-$TAMOK_BUILD_DIR/tests}
+  com_failures=0
+  COM_DLL="$TAMOK_BUILD_DIR/automation/Tamok.dll"
+  COM_CLIENT="$TAMOK_TOOLS_DIR/comclient.exe"
+  COM_TABLE="$TAMOK_SOURCE_DIR/automation/Tamok.tsv"
+  [ -f "$COM_DLL" ] || { echo "FAIL $com_name: $COM_DLL was not built"; exit 1; }
+  if [ -z "${WINEPREFIX:-}" ]; then
+    # Run by hand: the prefix of this build, as the test pipeline sets it up.
+    export TAMOK_WIN_BUILD="$TAMOK_BUILD_DIR"
+    # shellcheck source=../../scripts/wine-env.sh
+    . "$TAMOK_SOURCE_DIR/scripts/wine-env.sh"
+  fi
+  exec 9>"$TAMOK_BUILD_DIR/com-scenarios.lock"
+  flock -w 900 9 || { echo "FAIL $com_name: the other COM scenarios kept the lock"; exit 1; }
+  COM_TMP=$(mktemp -d)
+  COM_FAKEREG_PID=""
+  COM_PORT_LINK=""
+  COM_LEFTOVER=""  # a file the scenario put beside the module
+  trap com_cleanup EXIT
+}
+
+com_cleanup() {
+  if [ -n "$COM_FAKEREG_PID" ]; then
+    kill "$COM_FAKEREG_PID" 2>/dev/null
+    wait "$COM_FAKEREG_PID" 2>/dev/null
+  fi
+  [ -n "$COM_PORT_LINK" ] && rm -f "$COM_PORT_LINK"
+  [ -n "$COM_LEFTOVER" ] && rm -f "$COM_LEFTOVER"
+  rm -rf "$COM_TMP"
+}
+
+# Every Wine program gets a deadline, so that a hang fails the scenario instead of the suite.
+com_wine() { timeout -k 5 120 wine "$@" </dev/null; }
+
+com_register() {
+  com_wine regsvr32 /s "$(com_winpath "$COM_DLL")" || { com_fail "regsvr32 failed ($?)"; return 1; }
+}
+com_unregister() {
+  com_wine regsvr32 /u /s "$(com_winpath "$COM_DLL")" || { com_fail "regsvr32 /u failed ($?)"; return 1; }
+}
+
+# Runs a script under cscript; its output (without carriage returns) goes to $2. A script
+# error in Wine's cscript ends the run with exit code 0, so the sentinel line must be there.
+com_cscript() {
+  local script=$1 out=$2; shift 2
+  com_wine cscript //nologo "$(com_winpath "$script")" "$@" | tr -d '\r' >"$out"
+  local rc=${PIPESTATUS[0]}
+  if ! grep -q '^SENTINEL ' "$out"; then
+    com_fail "$(basename "$script") $*: ended before its last line (a script error?)"
+    cat "$out"
+    return 1
+  fi
+  if [ "$rc" != 0 ]; then
+    com_fail "$(basename "$script") $*: exit code $rc"
+    grep '^FAIL' "$out"
+    return 1
+  fi
+}
+
+# The C++ client; output to $1.
+com_client() {
+  local out=$1; shift
+  com_wine "$COM_CLIENT" "$@" | tr -d '\r' >"$out"
+  local rc=${PIPESTATUS[0]}
+  if [ "$rc" != 0 ]; then
+    com_fail "comclient $*: exit code $rc"
+    cat "$out"
+    return 1
+  fi
+}
+
+# Lines "key=value" of both runs must agree (lines only the C++ client can print start "cpp.").
+com_same_results() {
+  local js=$1 cpp=$2 what=$3
+  if ! diff <(grep -v '^SENTINEL' "$js") <(grep -v '^cpp\.' "$cpp") >"$COM_TMP/diff"; then
+    com_fail "$what: the JScript and the C++ client differ"
+    cat "$COM_TMP/diff"
+    return 1
+  fi
+}
+
+# The native fake register on a pty, mapped to COM$1 of the prefix. Sets COM_CONTROL_PORT.
+com_start_fakereg() {
+  local com=$1 fakereg="${TAMOK_NATIVE_TOOLS_DIR:-}/fakereg"
+  if [ ! -x "$fakereg" ]; then
+    echo "$com_name: no native fakereg at $fakereg; the register scenarios are skipped"
+    return 2
+  fi
+  "$fakereg" --link "$COM_TMP/ttyFR" --control 0 --ready-file "$COM_TMP/ready" \
+    --transcript "$COM_TMP/transcript" --seconds 600 >"$COM_TMP/fakereg.out" 2>&1 &
+  COM_FAKEREG_PID=$!
+  local i
+  for i in $(seq 100); do
+    [ -f "$COM_TMP/ready" ] && break
+    sleep 0.1
+  done
+  [ -f "$COM_TMP/ready" ] || { com_fail "the fake register did not start"; cat "$COM_TMP/fakereg.out"; return 1; }
+  COM_CONTROL_PORT=$(sed -n 's/^control \([0-9]*\)$/\1/p' "$COM_TMP/fakereg.out")
+  COM_PORT_LINK="$WINEPREFIX/dosdevices/com$com"
+  ln -sfn "$COM_TMP/ttyFR" "$COM_PORT_LINK"
+}
+
+# One control line to the fake register; the reply must end with "ok".
+com_control() {
+  local reply
+  reply=$(timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$COM_CONTROL_PORT"'; printf "%s\n" "$1" >&3;
+          while IFS= read -r line <&3; do echo "$line"; case $line in ok|error*) break;; esac; done' _ "$1")
+  case $reply in
+    *ok) ;;
+    *) com_fail "fake register control '$1': $reply"; return 1 ;;
+  esac
+}
+
+com_finish() {
+  if [ "$com_failures" != 0 ]; then
+    echo "$com_name: $com_failures failure(s)"
+    exit 1
+  fi
+  echo "$com_name: passed"
+  exit 0
+}
