@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
+# The main job: a register command through the driver to the fake register.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/native -j "$(nproc)" >/dev/null
-echo "the demo grows with the driver"
+exec bash scripts/demo-link.sh
