@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job: a register command through the driver to the fake register.
+# The main job: a receipt through the driver on the fake register.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
-exec bash scripts/demo-link.sh
+exec bash scripts/demo-receipt.sh
