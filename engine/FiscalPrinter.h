@@ -291,6 +291,11 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t GetOperationReg();                 // 1Bh
   int32_t WriteTable();                      // 1Eh, structure read first
   int32_t WriteTable2();                     // 1Eh, current structure
+  // The field description that ReadTable2 and WriteTable2 work with (no exchange).
+  void SetIsString(bool value) { FieldType = value; }
+  void SetFieldSize(int32_t value) { FieldSize = value; }
+  void SetFieldMinValue(int32_t value) { MINValueOfField = value; }
+  void SetFieldMaxValue(int32_t value) { MAXValueOfField = value; }
   int32_t ReadTable();                       // 1Fh, structure read first
   int32_t ReadTable2();                      // 1Fh, current structure
   int32_t SetPointPosition();                // 20h
@@ -636,7 +641,9 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   void SetSlipStringIntervals(const std::string& value);
   TDateTime GetIBMSessionDateTime() const;        // 0 while the fields form no date and time
 
-  bool FComputerNameChanged = false;  // ComputerName changed since the driver was made
+  // ComputerName changed since the last ServerConnect, and what it was before the change.
+  bool FComputerNameChanged = false;
+  std::string FComputerNameBefore;
   uint32_t FRegistryLockTimeout = 30000;
   std::unique_ptr<TLogicDevices> FLogicDevices;
   TParamsHooks FCashParamsHooks;

@@ -80,8 +80,10 @@ int32_t TFiscalPrinter::DeleteLD() {
     TLogicDevices& list = GetLogicDevices();
     const TLogicDevice* device = list.ItemByNumber(list.LDNumber);
     // Its subkey goes too: the registry is changed under the same lock as by SaveParams.
-    if (device && !device->KeyPath.empty()) RunUnderRegistryLock([&] { list.DeleteLD(); });
-    else list.DeleteLD();
+    if (device && !device->KeyPath.empty())
+      RunUnderRegistryLock([&] { list.DeleteLD(); });
+    else
+      list.DeleteLD();
     return ClearResult();
   });
 }
@@ -159,7 +161,9 @@ void TFiscalPrinter::SetLDReturnReceipt(bool value) {
   GetLogicDevices().LDMemory.ReturnReceipt = value;
 }
 bool TFiscalPrinter::GetLDReceiptOpen() { return GetLogicDevices().LDMemory.ReceiptOpen; }
-void TFiscalPrinter::SetLDReceiptOpen(bool value) { GetLogicDevices().LDMemory.ReceiptOpen = value; }
+void TFiscalPrinter::SetLDReceiptOpen(bool value) {
+  GetLogicDevices().LDMemory.ReceiptOpen = value;
+}
 std::array<float, 4> TFiscalPrinter::GetLDTaxRates() { return GetLogicDevices().LDMemory.TaxRates; }
 void TFiscalPrinter::SetLDTaxRates(const std::array<float, 4>& value) {
   GetLogicDevices().LDMemory.TaxRates = value;
@@ -168,7 +172,9 @@ bool TFiscalPrinter::GetLDCloseSession() { return GetLogicDevices().LDMemory.Clo
 void TFiscalPrinter::SetLDCloseSession(bool value) {
   GetLogicDevices().LDMemory.CloseSession = value;
 }
-int32_t TFiscalPrinter::GetLDNonFiscalNumber() { return GetLogicDevices().LDMemory.NonFiscalNumber; }
+int32_t TFiscalPrinter::GetLDNonFiscalNumber() {
+  return GetLogicDevices().LDMemory.NonFiscalNumber;
+}
 void TFiscalPrinter::SetLDNonFiscalNumber(int32_t value) {
   GetLogicDevices().LDMemory.NonFiscalNumber = value;
 }
@@ -179,7 +185,9 @@ void TFiscalPrinter::SetLDSerialNumber(const std::string& value) {
 int32_t TFiscalPrinter::GetLDLineWidth() { return GetLogicDevices().LDMemory.LineWidth; }
 void TFiscalPrinter::SetLDLineWidth(int32_t value) { GetLogicDevices().LDMemory.LineWidth = value; }
 bool TFiscalPrinter::GetLDTaxesSynced() { return GetLogicDevices().LDMemory.TaxesSynced; }
-void TFiscalPrinter::SetLDTaxesSynced(bool value) { GetLogicDevices().LDMemory.TaxesSynced = value; }
+void TFiscalPrinter::SetLDTaxesSynced(bool value) {
+  GetLogicDevices().LDMemory.TaxesSynced = value;
+}
 std::array<std::string, 2> TFiscalPrinter::GetLDPayNames() {
   return GetLogicDevices().LDMemory.PayNames;
 }
@@ -195,8 +203,9 @@ void TFiscalPrinter::SetLDPayNamesSynced(bool value) {
 
 void TFiscalPrinter::SetComputerName(const std::string& value) {
   if (value == ComputerName) return;
-  ComputerName = value;
+  if (!FComputerNameChanged) FComputerNameBefore = ComputerName;
   FComputerNameChanged = true;
+  ComputerName = value;
 }
 
 void TFiscalPrinter::ApplyPortSettings(TPrinterDriver& driver) {
@@ -213,7 +222,8 @@ void TFiscalPrinter::ApplyPortSettings(TPrinterDriver& driver) {
 
 int32_t TFiscalPrinter::ServerConnect() {
   return Checked([&] {
-    if (FComputerNameChanged) {
+    // A name changed and changed back (as loading the parameters does) is no change.
+    if (FComputerNameChanged && ComputerName != FComputerNameBefore) {
       // The driver took the server's name when it was made; connecting it again would reach
       // the old server. A new driver takes the new name (and the register behind it is read
       // afresh).
@@ -225,8 +235,8 @@ int32_t TFiscalPrinter::ServerConnect() {
         }
       }
       Disconnect();
-      FComputerNameChanged = false;
     }
+    FComputerNameChanged = false;
     GetDriver().Connect();
     return ClearResult();
   });

@@ -32,8 +32,7 @@ class TRegistryLockHold {
   TRegistryLockHold(TMutex& mutex, uint32_t timeoutMs) : mutex_(mutex) {
     if (!mutex_.WaitFor(timeoutMs))
       throw EDriverError(E_UNKNOWN, "Параметры в реестре заняты: мьютекс \"" + mutex_.Name() +
-                                        "\" не освобожден за " + std::to_string(timeoutMs) +
-                                        " мс");
+                                        "\" не освобожден за " + std::to_string(timeoutMs) + " мс");
   }
   ~TRegistryLockHold() { mutex_.Release(); }
   TRegistryLockHold(const TRegistryLockHold&) = delete;
@@ -55,21 +54,21 @@ struct TParam {
   void (*SetText)(TFiscalPrinter&, const std::string&);
 };
 
-#define INT_PARAM(name, field)                                                   \
-  TParam {                                                                       \
-    name, TParamType::Integer, [](TFiscalPrinter& e) -> int32_t { return field; }, \
-        [](TFiscalPrinter& e, int32_t v) { field = v; }, nullptr, nullptr        \
-  }
-#define BOOL_PARAM(name, field)                                                         \
-  TParam {                                                                              \
-    name, TParamType::Boolean, [](TFiscalPrinter& e) -> int32_t { return field ? 1 : 0; }, \
-        [](TFiscalPrinter& e, int32_t v) { field = v != 0; }, nullptr, nullptr           \
-  }
-#define TEXT_PARAM(name, field, setter)                                            \
+#define INT_PARAM(name, field)                                                     \
   TParam {                                                                         \
-    name, TParamType::Text, nullptr, nullptr,                                      \
-        [](TFiscalPrinter& e) -> std::string { return field; },                    \
-        [](TFiscalPrinter& e, const std::string& v) { setter; }                    \
+    name, TParamType::Integer, [](TFiscalPrinter& e) -> int32_t { return field; }, \
+        [](TFiscalPrinter& e, int32_t v) { field = v; }, nullptr, nullptr          \
+  }
+#define BOOL_PARAM(name, field)                                                            \
+  TParam {                                                                                 \
+    name, TParamType::Boolean, [](TFiscalPrinter& e) -> int32_t { return field ? 1 : 0; }, \
+        [](TFiscalPrinter& e, int32_t v) { field = v != 0; }, nullptr, nullptr             \
+  }
+#define TEXT_PARAM(name, field, setter)                         \
+  TParam {                                                      \
+    name, TParamType::Text, nullptr, nullptr,                   \
+        [](TFiscalPrinter& e) -> std::string { return field; }, \
+        [](TFiscalPrinter& e, const std::string& v) { setter; } \
   }
 
 // In the order they are read.
@@ -123,13 +122,13 @@ const std::vector<TParam>& Params() {
 
 // The order in which they are written.
 constexpr const char* kSaveOrder[] = {
-    "LogOn",          "Timeout",           "BaudRate",       "ComNumber",
-    "ComputerName",   "CurrentDevice",     "LockTimeout",    "TCPPort",
-    "IPAddress",      "UseIPAddress",      "ConnectionType", "EscapeIP",
-    "EscapePort",     "EscapeTimeout",     "CardPayType",    "CardPayEnabled",
-    "LogCommands",    "LogMethods",        "SaleError",      "MobilePayEnabled",
-    "PayDepartment",  "ParamsPageIndex",   "RealPayDepartment", "WaitForPrintingDelay",
-    "BufferingType",  "CommandRetryCount",
+    "LogOn",         "Timeout",           "BaudRate",          "ComNumber",
+    "ComputerName",  "CurrentDevice",     "LockTimeout",       "TCPPort",
+    "IPAddress",     "UseIPAddress",      "ConnectionType",    "EscapeIP",
+    "EscapePort",    "EscapeTimeout",     "CardPayType",       "CardPayEnabled",
+    "LogCommands",   "LogMethods",        "SaleError",         "MobilePayEnabled",
+    "PayDepartment", "ParamsPageIndex",   "RealPayDepartment", "WaitForPrintingDelay",
+    "BufferingType", "CommandRetryCount",
 };
 
 const TParam& ParamByName(const std::string& name) {
@@ -207,8 +206,9 @@ void TFiscalPrinter::LoadRegistryParams() {
         try {
           const platform::ValueKind kind = key->GetValueKind(p.Name);
           if (kind == platform::ValueKind::None) continue;
-          const platform::ValueKind expected =
-              p.Type == TParamType::Text ? platform::ValueKind::String : platform::ValueKind::Integer;
+          const platform::ValueKind expected = p.Type == TParamType::Text
+                                                   ? platform::ValueKind::String
+                                                   : platform::ValueKind::Integer;
           if (kind != expected) {
             fail("значение \"" + std::string(p.Name) + "\" неверного типа");
             continue;
@@ -242,8 +242,10 @@ void TFiscalPrinter::SaveRegistryParams() {
     if (!key) throw std::runtime_error(std::string("Не удалось открыть ключ реестра ") + ParamsKey);
     for (const char* name : kSaveOrder) {
       const TParam& p = ParamByName(name);
-      if (p.Type == TParamType::Text) key->WriteString(p.Name, p.GetText(*this));
-      else key->WriteInteger(p.Name, p.GetInt(*this));
+      if (p.Type == TParamType::Text)
+        key->WriteString(p.Name, p.GetText(*this));
+      else
+        key->WriteInteger(p.Name, p.GetInt(*this));
     }
   } catch (const std::exception& e) {
     GetLogger().Error(kWriteError, &e);
@@ -313,7 +315,9 @@ void TFiscalPrinter::SetNakCount(int32_t value) { GetDriver().SetNakCount(value)
 int32_t TFiscalPrinter::GetMaxAnswerReadCount() { return GetDriver().GetMaxAnswerReads(); }
 void TFiscalPrinter::SetMaxAnswerReadCount(int32_t value) { GetDriver().SetMaxAnswerReads(value); }
 int32_t TFiscalPrinter::GetMaxCommandSendCount() { return GetDriver().GetMaxSendAttempts(); }
-void TFiscalPrinter::SetMaxCommandSendCount(int32_t value) { GetDriver().SetMaxSendAttempts(value); }
+void TFiscalPrinter::SetMaxCommandSendCount(int32_t value) {
+  GetDriver().SetMaxSendAttempts(value);
+}
 int32_t TFiscalPrinter::GetMaxENQSendCount() { return GetDriver().GetMaxEnqAttempts(); }
 void TFiscalPrinter::SetMaxENQSendCount(int32_t value) { GetDriver().SetMaxEnqAttempts(value); }
 

@@ -246,15 +246,28 @@ void TLogicDevices::DeleteLD() {
 
 // ---- the store ------------------------------------------------------------------------------
 
-void TLogicDevices::ReadDevice(platform::SettingsKey& key, const std::string& path) {
+void TLogicDevices::ReadDevice(platform::SettingsKey& key, const std::string& path,
+                               std::exception_ptr& failure) {
   TLogicDevice& d = Add();
   d.KeyPath = path;
-  // A value that is missing or of another kind leaves the device's default.
+  // Each value on its own: one that is missing, of another kind or cannot be read leaves the
+  // device's default, and the others are still read.
+  auto guarded = [&](auto&& read) {
+    try {
+      read();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
   auto readInt = [&](const char* name, int32_t& field) {
-    if (const auto v = key.ReadInteger(name)) field = *v;
+    guarded([&] {
+      if (const auto v = key.ReadInteger(name)) field = *v;
+    });
   };
   auto readText = [&](const char* name, std::string& field) {
-    if (const auto v = key.ReadString(name)) field = *v;
+    guarded([&] {
+      if (const auto v = key.ReadString(name)) field = *v;
+    });
   };
   readText(kName, d.Name);
   readInt(kTCPPort, d.TCPPort);
@@ -265,15 +278,19 @@ void TLogicDevices::ReadDevice(platform::SettingsKey& key, const std::string& pa
   readInt(kComNumber, d.ComNumber);
   readInt(kEscapePort, d.EscapePort);
   readText(kComputerName, d.ComputerName);
-  if (const auto v = key.ReadInteger(kUseIPAddress)) d.UseIPAddress = *v != 0;
+  guarded([&] {
+    if (const auto v = key.ReadInteger(kUseIPAddress)) d.UseIPAddress = *v != 0;
+  });
   readInt(kEscapeTimeout, d.EscapeTimeout);
   readInt(kConnectionType, d.ConnectionType);
   // A number another device already has (or none a device can have) keeps the fresh one.
-  d.keyNumber_ = key.ReadInteger(kNumber);
-  if (d.keyNumber_ && *d.keyNumber_ >= 1) {
-    const int holder = IndexOfNumber(*d.keyNumber_);
-    if (holder < 0 || items_[static_cast<size_t>(holder)].get() == &d) d.Number = *d.keyNumber_;
-  }
+  guarded([&] {
+    d.keyNumber_ = key.ReadInteger(kNumber);
+    if (d.keyNumber_ && *d.keyNumber_ >= 1) {
+      const int holder = IndexOfNumber(*d.keyNumber_);
+      if (holder < 0 || items_[static_cast<size_t>(holder)].get() == &d) d.Number = *d.keyNumber_;
+    }
+  });
 }
 
 void TLogicDevices::Load() {
@@ -299,7 +316,7 @@ void TLogicDevices::Load() {
         try {
           const std::string path = SubkeyPath(name);
           if (const std::unique_ptr<platform::SettingsKey> sub = store.OpenKey(path, false))
-            ReadDevice(*sub, path);
+            ReadDevice(*sub, path, failure);
         } catch (...) {
           remember();
         }

@@ -12,6 +12,7 @@
 // property, E_UNKNOWN when the settings store refuses.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,8 +59,8 @@ class TLogicDevice {
   int32_t Number;
   int32_t TCPPort = 1002;
   std::string EscapeIP = "127.0.0.1";
-  int32_t Timeout = 100;   // byte time-out, ms
-  int32_t Baudrate = 1;    // index 0..6
+  int32_t Timeout = 100;  // byte time-out, ms
+  int32_t Baudrate = 1;   // index 0..6
   std::string IPAddress;
   int32_t ComNumber = 1;
   int32_t EscapePort = 1000;
@@ -151,7 +152,7 @@ class TLogicDevices {
  private:
   platform::SettingsStore& Store() const;
   void Sort();
-  void ReadDevice(platform::SettingsKey& key, const std::string& path);
+  void ReadDevice(platform::SettingsKey& key, const std::string& path, std::exception_ptr& failure);
 
   platform::SettingsStore* store_ = nullptr;
   std::vector<std::unique_ptr<TLogicDevice>> items_;

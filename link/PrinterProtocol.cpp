@@ -1,5 +1,6 @@
 #include "link/PrinterProtocol.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -10,14 +11,11 @@
 
 namespace {
 
-// The answer to 69h carries the register's password in its first four payload bytes
-// (block offsets 2..5: code, error byte, then the payload).
-std::vector<bool> AnswerPasswordMask(std::string_view block) {
-  std::vector<bool> mask;
-  if (block.size() >= 6 && static_cast<uint8_t>(block[0]) == 0x69 && block[1] == 0) {
-    mask.assign(6, false);
-    for (int i = 2; i < 6; ++i) mask[i] = true;
-  }
+// The answer mask over the block that follows STX and the length byte.
+std::vector<bool> BlockMask(std::string_view request, const std::string& head, const std::string& block) {
+  std::vector<bool> mask = PasswordMaskForAnswer(request, head + block);
+  if (mask.size() <= head.size()) return {};
+  mask.erase(mask.begin(), mask.begin() + static_cast<std::ptrdiff_t>(head.size()));
   return mask;
 }
 
@@ -61,6 +59,15 @@ void TPrinterProtocol::WriteFrame(const std::string& frame) {
   Port->Write(frame);
 }
 
+void TPrinterProtocol::LogBlock(const std::string& block) {
+  if (!Logger().IsEnabled(logging::Level::Debug)) return;
+  try {
+    Logger().LogReadMasked(block, BlockMask(request_, Answer, block));
+  } catch (...) {
+    // Also called while the read's own failure is on its way out; logging never replaces it.
+  }
+}
+
 int32_t TPrinterProtocol::BlockTimeout(int32_t count) const {
   // The block's bytes follow each other at the line's pace, so the whole read gets one byte
   // time-out per byte and one more; a line that stops halfway still ends through the gap
@@ -88,11 +95,11 @@ bool TPrinterProtocol::ReadAnswer(bool& nakSent) {
     Port->Read(count, block);
   } catch (...) {
     // Keep what did arrive, for the dump of the failed exchange.
-    Logger().LogReadMasked(block, AnswerPasswordMask(block));
+    LogBlock(block);
     Answer += block;
     throw;
   }
-  Logger().LogReadMasked(block, AnswerPasswordMask(block));
+  LogBlock(block);
   Answer += block;
   if (static_cast<int32_t>(block.size()) != count) Fail("Answer shorter than its length byte");
 
@@ -149,6 +156,8 @@ bool TPrinterProtocol::Synchronize(bool drain) {
 }
 
 void TPrinterProtocol::SendFrame(const std::string& frame) {
+  // From the first write on, an answer the register holds belongs to this frame.
+  request_ = frame;
   int32_t tries = 1;
   for (;;) {
     WriteFrame(frame);

@@ -49,6 +49,8 @@ class TPrinterProtocol {
   bool ReadByte(uint8_t& value);
   void WriteControl(uint8_t value);
   void WriteFrame(const std::string& frame);
+  // Dumps the block read after STX and the length byte (already in Answer).
+  void LogBlock(const std::string& block);
   bool ReadAnswer(bool& nakSent);
   bool Synchronize(bool drain);
   void SendFrame(const std::string& frame);
@@ -56,4 +58,6 @@ class TPrinterProtocol {
   int32_t BlockTimeout(int32_t count) const;
 
   std::unique_ptr<TLogger> logger_;
+  // The last frame sent: the answers read, drained ones included, are masked by its fields.
+  std::string request_;
 };

@@ -481,17 +481,91 @@ std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask)
   return out;
 }
 
+namespace {
+
+// Frame layout: STX, length N, N data bytes (the command code first), check byte.
+constexpr unsigned char kFrameStx = 0x02;
+constexpr size_t kDataStart = 2;
+
+constexpr uint8_t kFiscalizeLongRnm = 0x0D;
+constexpr uint8_t kWriteTable = 0x1E;
+constexpr uint8_t kReadTable = 0x1F;
+constexpr uint8_t kFiscalize = 0x65;
+constexpr uint8_t kFiscalizationParameters = 0x69;
+constexpr uint8_t kSetServicePassword = 0xF3;
+
+// The table of the operators' passwords: one row per operator, the password in field 1.
+constexpr uint8_t kPasswordTable = 2;
+constexpr uint8_t kPasswordField = 1;
+
+// The data bytes of a frame, as far as both the length byte and the frame hold them; empty
+// for anything that is no frame.
+std::string_view FrameData(std::string_view frame) {
+  if (frame.size() <= kDataStart || static_cast<unsigned char>(frame[0]) != kFrameStx) return {};
+  const size_t length = static_cast<unsigned char>(frame[1]);
+  return frame.substr(kDataStart, length);
+}
+
+uint8_t DataByte(std::string_view data, size_t i) { return static_cast<uint8_t>(data[i]); }
+
+// Marks data bytes [first, first + count) of the frame, as far as the data reaches.
+void MaskData(std::vector<bool>& mask, std::string_view data, size_t first, size_t count) {
+  if (first >= data.size()) return;
+  const size_t end = kDataStart + std::min(data.size(), first + count);
+  if (mask.size() < end) mask.resize(end, false);
+  for (size_t i = kDataStart + first; i < end; ++i) mask[i] = true;
+}
+
+// Table, row (2 bytes) and field after code and password: the request of 1Eh and 1Fh.
+constexpr size_t kTableAt = 5, kFieldAt = 8, kValueAt = 9;
+
+bool AddressesPasswordField(std::string_view data) {
+  return DataByte(data, kTableAt) == kPasswordTable && DataByte(data, kFieldAt) == kPasswordField;
+}
+
+}  // namespace
+
 std::vector<bool> PasswordMaskForFrame(std::string_view frame) {
-  constexpr unsigned char kStx = 0x02;
-  constexpr size_t kFirst = 3, kCount = 4;  // after STX, length and the command code
+  constexpr size_t kPassword = 1, kSecondPassword = 5, kPasswordSize = 4;
   std::vector<bool> mask;
-  if (frame.size() < 2 || static_cast<unsigned char>(frame[0]) != kStx) return mask;
-  const size_t length = static_cast<unsigned char>(frame[1]);  // code plus data
-  if (length < 1 + kCount) return mask;
-  const size_t end = std::min(frame.size(), kFirst + kCount);
-  if (end <= kFirst) return mask;
-  mask.assign(end, false);
-  for (size_t i = kFirst; i < end; ++i) mask[i] = true;
+  const std::string_view data = FrameData(frame);
+  if (data.empty()) return mask;
+  MaskData(mask, data, kPassword, kPasswordSize);
+  switch (DataByte(data, 0)) {
+    case kFiscalizeLongRnm:
+    case kFiscalize:
+    case kSetServicePassword:
+      MaskData(mask, data, kSecondPassword, kPasswordSize);
+      break;
+    case kWriteTable:
+      if (data.size() > kFieldAt && AddressesPasswordField(data))
+        MaskData(mask, data, kValueAt, data.size());
+      break;
+    default:
+      break;
+  }
+  return mask;
+}
+
+std::vector<bool> PasswordMaskForAnswer(std::string_view request, std::string_view answer) {
+  constexpr size_t kPayload = 2;  // after the code and the error byte
+  std::vector<bool> mask;
+  const std::string_view data = FrameData(answer);
+  if (data.empty()) return mask;
+  switch (DataByte(data, 0)) {
+    case kFiscalizationParameters:
+      MaskData(mask, data, kPayload, 4);
+      break;
+    case kReadTable: {
+      const std::string_view asked = FrameData(request);
+      const bool readOtherField = asked.size() > kFieldAt && DataByte(asked, 0) == kReadTable &&
+                                  !AddressesPasswordField(asked);
+      if (!readOtherField) MaskData(mask, data, kPayload, data.size());
+      break;
+    }
+    default:
+      break;
+  }
   return mask;
 }
 

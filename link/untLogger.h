@@ -29,9 +29,9 @@
 // the level padded to five characters, the category and the message.
 //
 // Passwords never reach the log in the clear: byte dumps of command frames go through
-// LogWriteMasked with PasswordMaskForFrame, and callers that know of further password fields
-// (commands carrying a second password, table rows holding passwords) pass a mask of their own;
-// password property values are logged as kMaskedValue.
+// LogWriteMasked with PasswordMaskForFrame, dumps of answers through LogReadMasked with
+// PasswordMaskForAnswer (which knows the command the answer belongs to); password property
+// values are logged as kMaskedValue.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -129,10 +129,22 @@ std::string HexDump(std::string_view bytes);
 // HexDump with the masked bytes as "**".
 std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask);
 // Mask of a command frame as it goes to the register (STX, length, command code, data, check
-// byte): the operator password, data bytes 1..4 at frame offsets 3..6, of every frame whose
-// length byte says it has them. Shorter frames (commands sent without a password: 16h, 61h,
-// FCh) and single control bytes give an empty mask.
+// byte). The password fields, by data offset (data byte 0 is the command code):
+//   every command:            bytes 1..4, the operator password (for F3h the service password);
+//   0Dh, 65h (fiscalization): bytes 5..8 too, the new tax-inspector password;
+//   F3h:                      bytes 5..8 too, the new service password;
+//   1Eh writing table 2, field 1 (the operators' passwords, any row): the value, bytes 9 on.
+// A field is masked as far as the length byte and the frame reach into it, so a frame cut
+// short still hides what it holds of a password. Commands sent as the code alone (16h, 61h,
+// FCh), single control bytes and bytes without STX give an empty mask. The check byte stays.
 std::vector<bool> PasswordMaskForFrame(std::string_view frame);
+// Mask of an answer frame (STX, length, command code, error byte, payload, check byte), given
+// the command frame that it answers (empty when not known):
+//   69h: payload bytes 0..3, the register's password;
+//   1Fh: the whole payload when the request read table 2, field 1, and also when the request
+//        is not a read of some other field: a held answer whose request this side never saw
+//        may hold a password as well.
+std::vector<bool> PasswordMaskForAnswer(std::string_view request, std::string_view answer);
 // Stands for a password value in value lines; the same whatever the password, so not even its
 // length shows.
 inline constexpr const char* kMaskedValue = "********";

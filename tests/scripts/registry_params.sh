@@ -62,9 +62,8 @@ run set ComNumber=5 Timeout=250 ComputerName=СЕРВЕР-1 IPAddress=10.0.0.7 U
 run ld rename 1 "Касса №1" >/dev/null || fail "ld rename"
 
 if [ "$TAMOK_WINDOWS" = 1 ]; then
-  query "$root\\Param" | sort >"$work/param.txt"
+  query "$root\\Param" | grep -v '^$' | sort >"$work/param.txt"
   sort >"$work/expected.txt" <<'END'
-
 HKEY_CURRENT_USER\Software\Korvela\Tamok\Param
     BaudRate    REG_DWORD    0x1
     BufferingType    REG_DWORD    0x0

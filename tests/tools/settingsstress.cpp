@@ -47,40 +47,62 @@ struct TAccess {
   std::function<void(TFiscalPrinter&, const std::string&)> set;
 };
 
-#define INT_FIELD(f) \
-  { #f, {[](TFiscalPrinter& e) { return std::to_string(e.f); }, [](TFiscalPrinter& e, const std::string& v) { e.f = std::stoi(v); }} }
-#define BOOL_FIELD(f) \
-  { #f, {[](TFiscalPrinter& e) { return B(e.f); }, [](TFiscalPrinter& e, const std::string& v) { e.f = v == "1"; }} }
-#define TEXT_FIELD(f) \
-  { #f, {[](TFiscalPrinter& e) { return e.f; }, [](TFiscalPrinter& e, const std::string& v) { e.f = v; }} }
+TAccess IntField(int32_t TFiscalPrinter::*f) {
+  return {[f](TFiscalPrinter& e) { return std::to_string(e.*f); },
+          [f](TFiscalPrinter& e, const std::string& v) { e.*f = std::stoi(v); }};
+}
+TAccess BoolField(bool TFiscalPrinter::*f) {
+  return {[f](TFiscalPrinter& e) { return B(e.*f); },
+          [f](TFiscalPrinter& e, const std::string& v) { e.*f = v == "1"; }};
+}
+TAccess TextField(std::string TFiscalPrinter::*f) {
+  return {[f](TFiscalPrinter& e) { return e.*f; },
+          [f](TFiscalPrinter& e, const std::string& v) { e.*f = v; }};
+}
 
 const std::map<std::string, TAccess>& Fields() {
   static const std::map<std::string, TAccess> fields = {
-      {"LogOn", {[](TFiscalPrinter& e) { return B(e.GetLogOn()); },
-                 [](TFiscalPrinter& e, const std::string& v) { e.SetLogOn(v == "1"); }}},
-      {"LogCommands", {[](TFiscalPrinter& e) { return B(e.GetLogCommands()); },
-                       [](TFiscalPrinter& e, const std::string& v) { e.SetLogCommands(v == "1"); }}},
-      {"LogMethods", {[](TFiscalPrinter& e) { return B(e.GetLogMethods()); },
-                      [](TFiscalPrinter& e, const std::string& v) { e.SetLogMethods(v == "1"); }}},
-      {"ComputerName", {[](TFiscalPrinter& e) { return e.ComputerName; },
-                        [](TFiscalPrinter& e, const std::string& v) { e.SetComputerName(v); }}},
-      {"CurrentDevice", {[](TFiscalPrinter& e) { return std::to_string(e.GetLDIndex()); },
-                         [](TFiscalPrinter& e, const std::string& v) { e.SetLDIndex(std::stoi(v)); }}},
-      {"CommandRetryCount", {[](TFiscalPrinter& e) { return std::to_string(e.CommandRetryCount); },
-                             [](TFiscalPrinter& e, const std::string& v) { e.SetCommandRetryCount(std::stoi(v)); }}},
-      INT_FIELD(BaudRate), INT_FIELD(ComNumber), INT_FIELD(Timeout), INT_FIELD(LockTimeout),
-      INT_FIELD(TCPPort), TEXT_FIELD(IPAddress), BOOL_FIELD(UseIPAddress), INT_FIELD(ConnectionType),
-      TEXT_FIELD(EscapeIP), INT_FIELD(EscapePort), INT_FIELD(EscapeTimeout), INT_FIELD(CardPayType),
-      BOOL_FIELD(CardPayEnabled), BOOL_FIELD(SaleError), BOOL_FIELD(MobilePayEnabled),
-      INT_FIELD(PayDepartment), INT_FIELD(ParamsPageIndex), INT_FIELD(RealPayDepartment),
-      INT_FIELD(WaitForPrintingDelay), INT_FIELD(BufferingType),
+      {"LogOn",
+       {[](TFiscalPrinter& e) { return B(e.GetLogOn()); },
+        [](TFiscalPrinter& e, const std::string& v) { e.SetLogOn(v == "1"); }}},
+      {"LogCommands",
+       {[](TFiscalPrinter& e) { return B(e.GetLogCommands()); },
+        [](TFiscalPrinter& e, const std::string& v) { e.SetLogCommands(v == "1"); }}},
+      {"LogMethods",
+       {[](TFiscalPrinter& e) { return B(e.GetLogMethods()); },
+        [](TFiscalPrinter& e, const std::string& v) { e.SetLogMethods(v == "1"); }}},
+      {"ComputerName",
+       {[](TFiscalPrinter& e) { return e.ComputerName; },
+        [](TFiscalPrinter& e, const std::string& v) { e.SetComputerName(v); }}},
+      {"CurrentDevice",
+       {[](TFiscalPrinter& e) { return std::to_string(e.GetLDIndex()); },
+        [](TFiscalPrinter& e, const std::string& v) { e.SetLDIndex(std::stoi(v)); }}},
+      {"CommandRetryCount",
+       {[](TFiscalPrinter& e) { return std::to_string(e.CommandRetryCount); },
+        [](TFiscalPrinter& e, const std::string& v) { e.SetCommandRetryCount(std::stoi(v)); }}},
+      {"BaudRate", IntField(&TFiscalPrinter::BaudRate)},
+      {"ComNumber", IntField(&TFiscalPrinter::ComNumber)},
+      {"Timeout", IntField(&TFiscalPrinter::Timeout)},
+      {"LockTimeout", IntField(&TFiscalPrinter::LockTimeout)},
+      {"TCPPort", IntField(&TFiscalPrinter::TCPPort)},
+      {"IPAddress", TextField(&TFiscalPrinter::IPAddress)},
+      {"UseIPAddress", BoolField(&TFiscalPrinter::UseIPAddress)},
+      {"ConnectionType", IntField(&TFiscalPrinter::ConnectionType)},
+      {"EscapeIP", TextField(&TFiscalPrinter::EscapeIP)},
+      {"EscapePort", IntField(&TFiscalPrinter::EscapePort)},
+      {"EscapeTimeout", IntField(&TFiscalPrinter::EscapeTimeout)},
+      {"CardPayType", IntField(&TFiscalPrinter::CardPayType)},
+      {"CardPayEnabled", BoolField(&TFiscalPrinter::CardPayEnabled)},
+      {"SaleError", BoolField(&TFiscalPrinter::SaleError)},
+      {"MobilePayEnabled", BoolField(&TFiscalPrinter::MobilePayEnabled)},
+      {"PayDepartment", IntField(&TFiscalPrinter::PayDepartment)},
+      {"ParamsPageIndex", IntField(&TFiscalPrinter::ParamsPageIndex)},
+      {"RealPayDepartment", IntField(&TFiscalPrinter::RealPayDepartment)},
+      {"WaitForPrintingDelay", IntField(&TFiscalPrinter::WaitForPrintingDelay)},
+      {"BufferingType", IntField(&TFiscalPrinter::BufferingType)},
   };
   return fields;
 }
-
-#undef INT_FIELD
-#undef BOOL_FIELD
-#undef TEXT_FIELD
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "settingsstress: %s\n", what.c_str());
@@ -117,7 +139,8 @@ int Set(int argc, char** argv) {
     const std::string item = Arg(argv[i]);
     const size_t eq = item.find('=');
     const auto field = Fields().find(item.substr(0, eq));
-    if (eq == std::string::npos || field == Fields().end()) return Fail("unknown setting " + item) + 1;
+    if (eq == std::string::npos || field == Fields().end())
+      return Fail("unknown setting " + item) + 1;
     field->second.set(e, item.substr(eq + 1));
   }
   return Save(e) ? 0 : 1;
@@ -193,14 +216,16 @@ std::string CheckSet(TFiscalPrinter& e) {
     return "";
   }
   const std::string n = std::to_string(k);
-  if (e.TCPPort != k % 60000 + 1) return "TCPPort " + std::to_string(e.TCPPort) + " with Timeout " + n;
+  if (e.TCPPort != k % 60000 + 1)
+    return "TCPPort " + std::to_string(e.TCPPort) + " with Timeout " + n;
   if (e.IPAddress != "ip" + n) return "IPAddress " + e.IPAddress + " with Timeout " + n;
   if (e.ComputerName != "ПК-" + n) return "ComputerName " + e.ComputerName + " with Timeout " + n;
   if (e.WaitForPrintingDelay != k) return "WaitForPrintingDelay with Timeout " + n;
   if (e.PayDepartment != k % 256) return "PayDepartment with Timeout " + n;
   if (e.EscapeIP != "e" + n) return "EscapeIP " + e.EscapeIP + " with Timeout " + n;
   if (list.Count() < 1 || list.Count() > 2) return "LDCount " + std::to_string(list.Count());
-  if (list.Items(0).Name != "Касса " + n) return "device name " + list.Items(0).Name + " with Timeout " + n;
+  if (list.Items(0).Name != "Касса " + n)
+    return "device name " + list.Items(0).Name + " with Timeout " + n;
   if (list.Count() == 2 && list.Items(1).Name != "Вторая " + n)
     return "second device " + list.Items(1).Name + " with Timeout " + n;
   return "";
@@ -235,8 +260,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "settingsstress: %s\n", e.what());
     return 1;
   }
-  std::fprintf(stderr,
-               "usage: settingsstress show | set NAME=VALUE... | ld list|add NAME|rename N NAME|delete N\n"
-               "       settingsstress stress ID ROUNDS\n");
+  std::fprintf(
+      stderr,
+      "usage: settingsstress show | set NAME=VALUE... | ld list|add NAME|rename N NAME|delete N\n"
+      "       settingsstress stress ID ROUNDS\n");
   return 2;
 }

@@ -33,6 +33,9 @@ com_init() {
     # shellcheck source=../../scripts/wine-env.sh
     . "$TAMOK_SOURCE_DIR/scripts/wine-env.sh"
   fi
+  # Normally the caller keeps a wineserver running. Otherwise the first Wine program would start
+  # one on this script's output; this one stays quiet and goes 30 s after its last client.
+  wineserver -p30 >/dev/null 2>&1 </dev/null || true
   exec 9>"$TAMOK_BUILD_DIR/com-scenarios.lock"
   flock -w 900 9 || { echo "FAIL $com_name: the other COM scenarios kept the lock"; exit 1; }
   COM_TMP=$(mktemp -d)

@@ -52,7 +52,9 @@ class ServerDriver : public TPrinterDriver {
   std::string GetPortNames() override { throw EDriverError(-16, "Нет сервера"); }
 
  private:
-  void Note(const char* what) { log_->calls.push_back(std::string(what) + " " + std::to_string(id_)); }
+  void Note(const char* what) {
+    log_->calls.push_back(std::string(what) + " " + std::to_string(id_));
+  }
   std::shared_ptr<ServerLog> log_;
   int id_;
 };
@@ -187,11 +189,14 @@ TEST_F(ConnectionTest, ServerConnectAfterANewNameReachesTheNewServer) {
 
   engine->SetComputerName("OLD");  // no change
   EXPECT_EQ(engine->ServerConnect(), 0);
+  engine->SetComputerName("OTHER");  // and back, as loading the parameters does
+  engine->SetComputerName("OLD");
+  EXPECT_EQ(engine->ServerConnect(), 0);
   engine->SetComputerName("NEW");
   EXPECT_EQ(engine->ServerConnect(), 0);
   EXPECT_EQ(server->createdFor, (std::vector<std::string>{"OLD", "NEW"}));
   EXPECT_EQ(server->calls, (std::vector<std::string>{"Connect 1", "Connect 1", "Connect 1",
-                                                     "Disconnect 1", "Connect 2"}));
+                                                     "Connect 1", "Disconnect 1", "Connect 2"}));
   // Once is enough.
   EXPECT_EQ(engine->ServerConnect(), 0);
   EXPECT_EQ(server->createdFor.size(), 2u);

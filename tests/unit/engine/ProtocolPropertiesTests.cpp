@@ -39,9 +39,8 @@ class InProcessLocalDriver : public TLocalDriver {
 class CountersOnFakeRegister : public ::testing::Test {
  protected:
   CountersOnFakeRegister() : link(reg) {
-    engine.SetDriverFactory([this](TFiscalPrinter&, int32_t) {
-      return std::make_unique<InProcessLocalDriver>(link);
-    });
+    engine.SetDriverFactory(
+        [this](TFiscalPrinter&, int32_t) { return std::make_unique<InProcessLocalDriver>(link); });
   }
   fakereg::FakeRegister reg;
   fakereg::FakeRegisterLink link;
@@ -104,9 +103,9 @@ TEST(ProtocolProperties, CapabilityQueriesLookNamesUpInTheLists) {
     const char* name;
     bool method, property;
   } cases[] = {
-      {"Beep", true, false},   {"bEEP", true, false},    {"гудок", true, false},
-      {"ГУДОК", true, false},  {"Гудок2", false, false}, {"ldname", false, true},
-      {"имялу", false, true},  {"", false, false},
+      {"Beep", true, false},  {"bEEP", true, false},    {"гудок", true, false},
+      {"ГУДОК", true, false}, {"Гудок2", false, false}, {"ldname", false, true},
+      {"имялу", false, true}, {"", false, false},
   };
   for (const Case& c : cases) {
     engine.MethodName = c.name;
@@ -123,9 +122,14 @@ TEST(ProtocolProperties, LineDataInDecimalAndHexadecimal) {
     const char* text;
     std::string bytes;
   } decimal[] = {
-      {"1;2;x;3", Hex("01 02")},   {"1;2;3", Hex("01 02 03")}, {"1;2;3;", Hex("01 02 03")},
-      {"", ""},                    {"255; 0 ;16", Hex("FF 00 10")}, {"256;-1", Hex("00 FF")},
-      {";1", ""},                  {"99999999999;1", ""},
+      {"1;2;x;3", Hex("01 02")},
+      {"1;2;3", Hex("01 02 03")},
+      {"1;2;3;", Hex("01 02 03")},
+      {"", ""},
+      {"255; 0 ;16", Hex("FF 00 10")},
+      {"256;-1", Hex("00 FF")},
+      {";1", ""},
+      {"99999999999;1", ""},
   };
   for (const Case& c : decimal) {
     e.SetLineData2(c.text);
@@ -161,8 +165,14 @@ TEST(ProtocolProperties, NumbersOfTextProperties) {
   struct Case {
     const char* text;
     int32_t value;
-  } cases[] = {{"0", 0}, {"123456789", 123456789}, {"2147483647", 2147483647},
-               {"2147483648", 0}, {"123456789012", 0}, {"", 0}, {"12a", 0}, {"-5", -5}};
+  } cases[] = {{"0", 0},
+               {"123456789", 123456789},
+               {"2147483647", 2147483647},
+               {"2147483648", 0},
+               {"123456789012", 0},
+               {"", 0},
+               {"12a", 0},
+               {"-5", -5}};
   for (const Case& c : cases) {
     e.INN = c.text;
     e.SerialNumber = c.text;

@@ -574,6 +574,35 @@ TEST_F(ServiceTest, RawWriteChecksAgainstTheLimitsOfItsOwnField) {
   EXPECT_EQ(link->sent.back().frame, FrameOf(Hex("1E 1E 00 00 00 02 01 00 01 FF E0 F5 05")));
 }
 
+TEST_F(ServiceTest, FieldDescriptionSettersShapeTheRawWrite) {
+  // The automation members SetIsString, SetFieldSize, SetFieldMinValue and SetFieldMaxValue
+  // describe the field that the raw read and write work with, without any exchange.
+  engine->TableNumber = 2;
+  engine->RowNumber = 1;
+  engine->FieldNumber = 3;
+  engine->SetIsString(false);
+  engine->SetFieldSize(2);
+  engine->SetFieldMinValue(10);
+  engine->SetFieldMaxValue(500);
+  EXPECT_TRUE(link->sent.empty());
+
+  engine->ValueOfFieldString = "501";
+  EXPECT_EQ(engine->WriteTable2(), E_INVALIDPARAM);
+  EXPECT_TRUE(link->sent.empty());
+
+  engine->ValueOfFieldString = "500";
+  link->AnswerOk(0x1E);
+  EXPECT_EQ(engine->WriteTable2(), 0);
+  EXPECT_EQ(link->sent.back().frame, FrameOf(Hex("1E 1E 00 00 00 02 01 00 03 F4 01")));
+
+  engine->SetIsString(true);
+  engine->SetFieldSize(4);
+  engine->ValueOfFieldString = "AB";
+  link->AnswerOk(0x1E);
+  EXPECT_EQ(engine->WriteTable2(), 0);
+  EXPECT_EQ(link->sent.back().frame, FrameOf(Hex("1E 1E 00 00 00 02 01 00 03 41 42 00 00")));
+}
+
 TEST_F(ServiceTest, WritingTheAdministratorPasswordChangesTheDriversPassword) {
   const TFieldStructCache passwordField{true, 2, 1, "Пароль", false, 4, 0, 99999999};
   struct Case {

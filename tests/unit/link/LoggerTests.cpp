@@ -5,6 +5,8 @@
 #include <atomic>
 #include <regex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "fakes/TempFolder.h"
@@ -17,6 +19,14 @@ using tamok_test::TempFolder;
 std::string Bytes(std::initializer_list<int> values) {
   std::string s;
   for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// "02 05 10" to bytes.
+std::string Hex(std::string_view text) {
+  std::string s;
+  for (size_t i = 0; i < text.size(); i += 3)
+    s.push_back(static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
   return s;
 }
 
@@ -59,6 +69,86 @@ TEST(PasswordMask, CoversTheOperatorPasswordOfCommandFrames) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(HexDumpMasked(c.frame, PasswordMaskForFrame(c.frame)), c.dump) << c.dump;
+}
+
+// Frame in hex, its dump with the password bytes masked.
+struct MaskCase {
+  const char* what;
+  const char* frame;
+  const char* dump;
+};
+
+TEST(PasswordMask, CoversEveryPasswordFieldByCommandCode) {
+  const MaskCase cases[] = {
+      {"F3h: service password, new service password, no operator password",
+       "02 09 F3 78 56 34 12 21 43 65 87 72", "02 09 F3 ** ** ** ** ** ** ** ** 72"},
+      {"F3h whose length byte ends inside the new password",
+       "02 07 F3 78 56 34 12 21 43 9E", "02 07 F3 ** ** ** ** ** ** 9E"},
+      {"0Dh: password, new tax-inspector password, RNM (7), INN (6)",
+       "02 16 0D 1E 00 00 00 44 33 22 11 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 40",
+       "02 16 0D ** ** ** ** ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 40"},
+      {"65h: password, new tax-inspector password, RNM (5), INN (6)",
+       "02 14 65 1E 00 00 00 44 33 22 11 01 02 03 04 05 08 09 0A 0B 0C 0D 2B",
+       "02 14 65 ** ** ** ** ** ** ** ** 01 02 03 04 05 08 09 0A 0B 0C 0D 2B"},
+      {"1Eh: table 2, row 30, field 1, the value is a password",
+       "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30 00 00 19",
+       "02 0D 1E ** ** ** ** 02 1E 00 01 ** ** ** ** 19"},
+      {"1Eh: table 2, field 1 cut short inside the value",
+       "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30", "02 0D 1E ** ** ** ** 02 1E 00 01 ** **"},
+      {"1Eh: table 2, field 2 is an operator's name",
+       "02 0D 1E 1E 00 00 00 02 01 00 02 CA E0 F1 F1 26",
+       "02 0D 1E ** ** ** ** 02 01 00 02 CA E0 F1 F1 26"},
+      {"1Eh: table 1, field 1", "02 0A 1E 1E 00 00 00 01 01 00 01 05 0E",
+       "02 0A 1E ** ** ** ** 01 01 00 01 05 0E"},
+      {"1Fh: the request of a password read carries none of it",
+       "02 09 1F 1E 00 00 00 02 1E 00 01 15", "02 09 1F ** ** ** ** 02 1E 00 01 15"},
+      {"80h: a sale, only the operator password",
+       "02 18 80 1E 00 00 00 DC 05 00 00 00 E8 03 00 00 00 01 00 00 00 00 41 41 41 41 B5",
+       "02 18 80 ** ** ** ** DC 05 00 00 00 E8 03 00 00 00 01 00 00 00 00 41 41 41 41 B5"},
+      {"61h alone", "02 01 61 60", "02 01 61 60"},
+  };
+  for (const MaskCase& c : cases) {
+    const std::string frame = Hex(c.frame);
+    EXPECT_EQ(HexDumpMasked(frame, PasswordMaskForFrame(frame)), c.dump) << c.what;
+  }
+}
+
+TEST(PasswordMask, AnswersAreMaskedByTheRequestTheyAnswer) {
+  const char* const readPasswordField = "02 09 1F 1E 00 00 00 02 1E 00 01 15";   // table 2, field 1
+  const char* const readTextField = "02 09 1F 1E 00 00 00 04 04 00 01 09";       // table 4, row 4
+  const char* const readOperatorName = "02 09 1F 1E 00 00 00 02 1E 00 02 16";    // table 2, field 2
+  const char* const shortStatus = "02 05 10 1E 00 00 00 0B";
+  struct Case {
+    const char* what;
+    const char* request;
+    const char* answer;
+    const char* dump;
+  };
+  const Case cases[] = {
+      {"1Fh of table 2, field 1", readPasswordField, "02 06 1F 00 39 30 00 00 10",
+       "02 06 1F 00 ** ** ** ** 10"},
+      {"1Fh of table 4", readTextField, "02 06 1F 00 CA E0 F1 F1 33", "02 06 1F 00 CA E0 F1 F1 33"},
+      {"1Fh of table 2, field 2", readOperatorName, "02 06 1F 00 CA E0 F1 F1 33",
+       "02 06 1F 00 CA E0 F1 F1 33"},
+      {"1Fh answer cut short", readPasswordField, "02 06 1F 00 39 30", "02 06 1F 00 ** **"},
+      {"1Fh error answer", readPasswordField, "02 02 1F 4F 52", "02 02 1F 4F 52"},
+      {"1Fh answer of an unknown request", "", "02 06 1F 00 39 30 00 00 10",
+       "02 06 1F 00 ** ** ** ** 10"},
+      {"1Fh answer held from before a status query", shortStatus, "02 06 1F 00 39 30 00 00 10",
+       "02 06 1F 00 ** ** ** ** 10"},
+      {"69h: the register's password", "",
+       "02 16 69 00 78 56 34 12 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18 79",
+       "02 16 69 00 ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18 79"},
+      {"10h status answer", shortStatus, "02 0D 10 00 1E 13 00 04 00 00 FF D8 00 00 00 33",
+       "02 0D 10 00 1E 13 00 04 00 00 FF D8 00 00 00 33"},
+      {"1Eh answer", "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30 00 00 19", "02 02 1E 00 1C",
+       "02 02 1E 00 1C"},
+      {"no answer frame", readPasswordField, "15", "15"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = Hex(c.answer);
+    EXPECT_EQ(HexDumpMasked(answer, PasswordMaskForAnswer(Hex(c.request), answer)), c.dump) << c.what;
+  }
 }
 
 TEST_F(LoggerTest, DumpsInChunksOfTwenty) {

@@ -1,8 +1,6 @@
 // Logical devices over an in-memory settings store: what Load makes of what is stored, the
 // exact layout Save writes, the record checks, and sequences of edits after which the store
 // and the list agree.
-#include "link/LogicDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "link/DriverError.h"
+#include "link/LogicDevice.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
 
@@ -125,7 +124,8 @@ TEST_F(LogicDevicesTest, LoadReadsEveryValueSortsByNumberAndMakesTheStoredNumber
     store->OpenKey(kKey, false)->WriteInteger("Number", 7);
   }
   list.Load();
-  EXPECT_EQ(Devices(list), (std::vector<std::pair<int32_t, std::string>>{{2, "Касса 2"}, {7, "Касса 7"}}));
+  EXPECT_EQ(Devices(list),
+            (std::vector<std::pair<int32_t, std::string>>{{2, "Касса 2"}, {7, "Касса 7"}}));
   EXPECT_EQ(list.LDIndex, 1);
   EXPECT_EQ(list.LDNumber, 7);
   EXPECT_EQ(list.ActiveLDNumber, 7);
@@ -166,7 +166,8 @@ TEST_F(LogicDevicesTest, NumbersThatCannotBeKeptGetFreshOnes) {
     for (const auto& [subkey, number] : c.stored) Store(subkey, number, "d" + subkey);
     list.Load();
     std::map<std::string, int32_t> bySubkey;
-    for (int i = 0; i < list.Count(); ++i) bySubkey[list.Items(i).Name.substr(1)] = list.Items(i).Number;
+    for (int i = 0; i < list.Count(); ++i)
+      bySubkey[list.Items(i).Name.substr(1)] = list.Items(i).Number;
     std::vector<int32_t> numbers;
     for (const auto& [subkey, number] : c.stored) numbers.push_back(bySubkey[subkey]);
     EXPECT_EQ(numbers, c.numbers) << c.what;
@@ -187,13 +188,16 @@ TEST_F(LogicDevicesTest, SaveWritesEachDeviceAtItsPositionWithTheStoredKinds) {
   EXPECT_EQ(first->ReadInteger("Number"), 1);
   EXPECT_EQ(first->ReadString("Name"), "Первое");
   EXPECT_EQ(second->ReadInteger("Number"), 3);
-  const std::vector<std::string> names = {"Name", "TCPPort", "IPAddress", "Number", "Timeout",
-                                          "Baudrate", "ComputerName", "ComNumber", "ConnectionType",
-                                          "UseIPAddress", "EscapeIP", "EscapePort", "EscapeTimeout"};
+  const std::vector<std::string> names = {
+      "Name",     "TCPPort",      "IPAddress",    "Number",         "Timeout",
+      "Baudrate", "ComputerName", "ComNumber",    "ConnectionType", "UseIPAddress",
+      "EscapeIP", "EscapePort",   "EscapeTimeout"};
   EXPECT_EQ(first->GetValueNames(), names);
   for (const std::string& n : names) {
     const bool text = n == "Name" || n == "IPAddress" || n == "ComputerName" || n == "EscapeIP";
-    EXPECT_EQ(first->GetValueKind(n), text ? platform::ValueKind::String : platform::ValueKind::Integer) << n;
+    EXPECT_EQ(first->GetValueKind(n),
+              text ? platform::ValueKind::String : platform::ValueKind::Integer)
+        << n;
   }
   EXPECT_EQ(first->ReadInteger("UseIPAddress"), 0);
   // Where the devices were saved is where they are deleted from.
@@ -209,7 +213,8 @@ TEST_F(LogicDevicesTest, SaveLeavesExactlyTheListInTheStore) {
   list.Load();
   list.LDNumber = 1;
   list.DeleteLD();  // its subkey "0" goes at once
-  EXPECT_EQ(Reloaded(), (std::vector<std::pair<int32_t, std::string>>{{2, "b"}, {3, "c"}, {9, "j"}}));
+  EXPECT_EQ(Reloaded(),
+            (std::vector<std::pair<int32_t, std::string>>{{2, "b"}, {3, "c"}, {9, "j"}}));
   list.Save();
   EXPECT_EQ(Subkeys(), (std::vector<std::string>{"0", "1", "2"}));
   list.LDNumber = 9;
@@ -297,7 +302,11 @@ TEST_F(LogicDevicesTest, TheRecordIsCheckedBeforeAddingAndStoring) {
       {[](TLogicDevices& l) { l.LDTCPPort = 65536; }, "LDTCPPort"},
       {[](TLogicDevices& l) { l.LDTCPPort = 65535; }, nullptr},
       // The first failing check names its property.
-      {[](TLogicDevices& l) { l.LDComNumber = 0; l.LDTCPPort = 0; }, "LDComNumber"},
+      {[](TLogicDevices& l) {
+         l.LDComNumber = 0;
+         l.LDTCPPort = 0;
+       },
+       "LDComNumber"},
   };
   for (const Case& c : cases) {
     for (bool adding : {true, false}) {
@@ -384,7 +393,8 @@ TEST_F(LogicDevicesTest, RecordOperationsAndTheirErrors) {
   list.SetParamLD();
   EXPECT_EQ(list.ItemByNumber(5)->Name, "e");
   list.ActiveLDNumber = 9;
-  EXPECT_EQ(Raised([&] { list.GetActiveLD(); }).second, "Неверное значение свойства ActiveLDNumber.");
+  EXPECT_EQ(Raised([&] { list.GetActiveLD(); }).second,
+            "Неверное значение свойства ActiveLDNumber.");
 
   // Deleting the active device leaves none active; an index past the end moves to the last.
   list.ActiveLDNumber = 5;

@@ -231,6 +231,121 @@ TEST(PrinterProtocol, LogsDrainedAnswersAndMasksPasswords) {
   EXPECT_TRUE(frameMasked);
 }
 
+namespace {
+
+// The dump lines that the protocol writes, in order.
+std::vector<std::string> ProtocolDumps(const logging::MemorySink& sink) {
+  std::vector<std::string> out;
+  for (const logging::Record& r : sink.Records())
+    if (r.category == "TPrinterProtocol" && r.level == logging::Level::Debug) out.push_back(r.message);
+  return out;
+}
+
+struct LogOn {
+  LogOn() { SetLogEnabled(true); }
+  ~LogOn() { SetLogEnabled(false); }
+};
+
+}  // namespace
+
+TEST(PrinterProtocol, DumpsHidePasswordFieldsOfFramesAndAnswers) {
+  struct Case {
+    const char* what;
+    const char* frame;
+    std::vector<std::string> frameLines;
+    const char* answer;  // code, error byte and payload, as the fake register sends them
+    const char* answerLength;
+    std::vector<std::string> answerLines;
+  };
+  const Case cases[] = {
+      {"service password",
+       "02 09 F3 78 56 34 12 21 43 65 87 72",
+       {"-> 02 09 F3 ** ** ** ** ** ** ** ** 72"},
+       "F3 00", "02", {"<- F3 00 F1"}},
+      {"fiscalization with the long RNM",
+       "02 16 0D 1E 00 00 00 44 33 22 11 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 40",
+       {"-> 02 16 0D ** ** ** ** ** ** ** ** 01 02 03 04 05 06 07 08 09", "-> 0A 0B 0C 0D 40"},
+       "0D 00 01 02 0A 00 05 03 18", "09", {"<- 0D 00 01 02 0A 00 05 03 18 13"}},
+      {"fiscalization",
+       "02 14 65 1E 00 00 00 44 33 22 11 01 02 03 04 05 08 09 0A 0B 0C 0D 2B",
+       {"-> 02 14 65 ** ** ** ** ** ** ** ** 01 02 03 04 05 08 09 0A 0B", "-> 0C 0D 2B"},
+       "65 00 01 02 0A 00 05 03 18", "09", {"<- 65 00 01 02 0A 00 05 03 18 7B"}},
+      {"writing an operator's password",
+       "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30 00 00 19",
+       {"-> 02 0D 1E ** ** ** ** 02 1E 00 01 ** ** ** ** 19"},
+       "1E 00", "02", {"<- 1E 00 1C"}},
+      {"reading an operator's password",
+       "02 09 1F 1E 00 00 00 02 1E 00 01 15",
+       {"-> 02 09 1F ** ** ** ** 02 1E 00 01 15"},
+       "1F 00 39 30 00 00", "06", {"<- 1F 00 ** ** ** ** 10"}},
+      {"reading a text field",
+       "02 09 1F 1E 00 00 00 04 04 00 01 09",
+       {"-> 02 09 1F ** ** ** ** 04 04 00 01 09"},
+       "1F 00 CA E0 F1 F1", "06", {"<- 1F 00 CA E0 F1 F1 33"}},
+      {"fiscalization parameters",
+       "02 06 69 1E 00 00 00 01 70",
+       {"-> 02 06 69 ** ** ** ** 01 70"},
+       "69 00 78 56 34 12 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18", "16",
+       {"<- 69 00 ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05", "<- 03 18 79"}},
+      {"short status, nothing but the operator password",
+       "02 05 10 1E 00 00 00 0B",
+       {"-> 02 05 10 ** ** ** ** 0B"},
+       "10 00 1E 13 00 04 00 00 FF D8 00 00 00", "0D",
+       {"<- 10 00 1E 13 00 04 00 00 FF D8 00 00 00 33"}},
+  };
+  for (const Case& c : cases) {
+    LogOn on;
+    logging::MemorySink sink;
+    InProcessLine line;
+    const std::string frame = Bytes(c.frame);
+    const std::string answer = Bytes(c.answer);
+    line.reg.SetHandler(static_cast<uint8_t>(frame[2]),
+                        [answer](FakeRegister&, std::string_view) { return answer; });
+    ASSERT_EQ(line.Send(c.frame), 0) << c.what;
+    std::vector<std::string> expected = {"-> 05", "<- 15"};
+    expected.insert(expected.end(), c.frameLines.begin(), c.frameLines.end());
+    expected.insert(expected.end(), {"<- 06", "<- 02", std::string("<- ") + c.answerLength});
+    expected.insert(expected.end(), c.answerLines.begin(), c.answerLines.end());
+    expected.push_back("-> 06");
+    EXPECT_EQ(ProtocolDumps(sink), expected) << c.what;
+  }
+}
+
+TEST(PrinterProtocol, APasswordAnswerStaysHiddenOnEveryPath) {
+  const std::string readPassword = "02 09 1F 1E 00 00 00 02 1E 00 01 15";
+  const std::string status = linktest::kStatusFrameHex;
+  struct Case {
+    const char* setup;
+    bool freshProtocolDrains;  // the held answer is drained by a protocol that never sent its request
+  };
+  const Case cases[] = {{"lose-answer", false}, {"badcrc 1", false}, {"short 1", false}, {"short 1", true}};
+  for (const Case& c : cases) {
+    LogOn on;
+    logging::MemorySink sink;
+    InProcessLine line;
+    line.reg.SetHandler(0x1F, [](FakeRegister&, std::string_view) {
+      return FakeRegister::MakeAnswer(0x1F, 0, std::string("\x39\x30\x00\x00", 4));
+    });
+    line.Control(c.setup);
+    const int32_t first = line.Send(readPassword);
+    if (std::string(c.setup) == "short 1") {
+      // The cut answer fails the exchange and stays held; the next exchange drains it.
+      EXPECT_EQ(first, -1);
+      if (c.freshProtocolDrains) {
+        TPrinterProtocol fresh(line.port);
+        EXPECT_NO_THROW(fresh.Send(10000, Bytes(status)));
+      } else {
+        EXPECT_EQ(line.Send(status), 0);
+      }
+    } else {
+      EXPECT_EQ(first, 0) << c.setup;
+    }
+    const std::vector<std::string> dumps = ProtocolDumps(sink);
+    EXPECT_NE(std::find(dumps.begin(), dumps.end(), "<- 1F 00 ** ** ** ** 10"), dumps.end()) << c.setup;
+    for (const std::string& m : dumps) EXPECT_EQ(m.find("39 30"), std::string::npos) << c.setup << ": " << m;
+  }
+}
+
 TEST(PrinterProtocol, AnyBytesFromTheLineEndWithAResult) {
   // A cheap cousin of the fuzz target: random lines, each must end in 0 or -1.
   std::mt19937 rng(12345);

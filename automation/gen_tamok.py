@@ -1,0 +1,869 @@
+#!/usr/bin/env python3
+"""Generates the automation interface of the driver from automation/Tamok.tsv.
+
+  gen_tamok.py TABLE --check                 checks the table and prints a summary
+  gen_tamok.py TABLE --out DIR               writes every generated file into DIR
+
+Files written (all derived from the table; none is edited by hand):
+  Tamok.idl             the type library source, in Windows-1251 (widl copies help-string bytes
+                        as they are, and oleaut32 reads them back in the ANSI code page)
+  TamokGuids.h          the library, coclass and interface GUIDs as C++ constants
+  TamokInterfaces.h     the C++ declarations of the interfaces (namespace tlb)
+  TamokVtable.inc       the declarations of every method-table entry, included in TTamok
+  TamokForwarders.cpp   the bodies of those entries: logging, conversions, the engine call
+  TamokMembers.cpp      the member table (DISPID, names, kind, type) for name lookup and checks
+  TamokDispatch.cpp     the switch over the DISPIDs behind IDispatch::Invoke
+  TamokPending.cpp      a small program listing the members whose engine side is not built yet
+  Tamok.rc / Toolbox.bmp  resources: the type library, version information, toolbox bitmap
+"""
+import argparse
+import os
+import struct
+import sys
+
+TYPES = {
+    # table type: (IDL type, C++ COM type, VARTYPE, engine-side natural C++ type)
+    'I4': ('long', 'long', 3, 'int32_t'),
+    'BOOL': ('VARIANT_BOOL', 'VARIANT_BOOL', 11, 'bool'),
+    'BSTR': ('BSTR', 'BSTR', 8, 'std::string'),
+    'CY': ('CURRENCY', 'CY', 6, 'int64_t'),
+    'DATE': ('DATE', 'DATE', 7, 'double'),
+    'R8': ('double', 'double', 5, 'double'),
+    'UI4': ('unsigned long', 'unsigned long', 19, 'uint32_t'),
+}
+KNOWN_FLAGS = {'secret', 'nolog', 'input', 'price', 'ignored', 'const', 'range', 'switch',
+               'engine', 'value', 'lookup', 'object', 'alias', 'setter'}
+SWITCHES = {  # switch name -> (read, write) of the process-wide logging switches
+    'LogOn': ('LogEnabled()', 'SetLogEnabled'),
+    'LogMethods': ('DebugEnabled()', 'SetDebugEnabled'),
+    'LogCommands': ('LogCommandsEnabled()', 'SetLogCommands'),
+}
+
+
+class TableError(Exception):
+    pass
+
+
+class Member:
+    def __init__(self, iface, dispid, name, russian, kind, typ, param, flags, line):
+        self.iface = iface
+        self.dispid = dispid
+        self.name = name
+        self.russian = russian
+        self.kind = kind
+        self.type = typ
+        self.param = param
+        self.flags = flags
+        self.line = line
+
+    def flag(self, key):
+        return self.flags.get(key)
+
+    def has(self, key):
+        return key in self.flags
+
+    @property
+    def is_method(self):
+        return self.kind == 'method'
+
+
+class Table:
+    def __init__(self):
+        self.library = None
+        self.coclass = None
+        self.enums = []          # (name, uuid, help)
+        self.values = {}         # enum -> [(name, number, help)]
+        self.interfaces = []     # dicts
+        self.members = []
+
+
+def field(v):
+    return '' if v == '-' else v
+
+
+def parse(path):
+    t = Table()
+    with open(path, encoding='utf-8') as f:
+        for n, raw in enumerate(f, 1):
+            line = raw.rstrip('\n')
+            if not line.strip() or line.startswith('#'):
+                continue
+            c = line.split('\t')
+            kind = c[0]
+
+            def need(k):
+                if len(c) != k:
+                    raise TableError(f'{path}:{n}: {kind} needs {k} columns, has {len(c)}')
+            if kind == 'library':
+                need(6)
+                t.library = dict(name=c[1], uuid=c[2], version=c[3], lcid=c[4], help=field(c[5]))
+            elif kind == 'coclass':
+                need(5)
+                t.coclass = dict(name=c[1], uuid=c[2], help=field(c[3]), default=c[4])
+            elif kind == 'enum':
+                need(4)
+                t.enums.append((c[1], c[2], field(c[3])))
+                t.values.setdefault(c[1], [])
+            elif kind == 'value':
+                need(5)
+                if c[1] not in t.values:
+                    raise TableError(f'{path}:{n}: value of unknown enumeration {c[1]}')
+                t.values[c[1]].append((c[2], int(c[3]), field(c[4])))
+            elif kind == 'interface':
+                need(8)
+                t.interfaces.append(dict(name=c[1], uuid=c[2], base=c[3], help=field(c[4]),
+                                         methods=int(c[5]), properties=int(c[6]),
+                                         readonly=int(c[7]), line=n))
+            elif kind == 'member':
+                need(9)
+                flags = {}
+                if c[8] != '-':
+                    for fl in c[8].split(','):
+                        k, _, v = fl.partition('=')
+                        if k not in KNOWN_FLAGS:
+                            raise TableError(f'{path}:{n}: unknown flag {k}')
+                        flags[k] = v
+                t.members.append(Member(c[1], int(c[2]), c[3], c[4], c[5], c[6], c[7], flags, n))
+            else:
+                raise TableError(f'{path}:{n}: unknown record kind {kind}')
+    return t
+
+
+def check(t):
+    """Every rule the generated code relies on; returns a list of problems."""
+    errors = []
+    if not t.library or not t.coclass:
+        errors.append('the library or the coclass row is missing')
+    names = [i['name'] for i in t.interfaces]
+    enum_names = {e[0] for e in t.enums}
+    prev = 'IDispatch'
+    for i in t.interfaces:
+        if i['base'] != prev:
+            errors.append(f"{i['name']} must derive from {prev}, not {i['base']}")
+        prev = i['name']
+        ms = [m for m in t.members if m.iface == i['name']]
+        nm = sum(1 for m in ms if m.is_method)
+        npr = len(ms) - nm
+        nro = sum(1 for m in ms if m.kind == 'get')
+        if (nm, npr, nro) != (i['methods'], i['properties'], i['readonly']):
+            errors.append(f"{i['name']}: {nm} methods, {npr} properties ({nro} read-only); "
+                          f"the interface must have {i['methods']}, {i['properties']} "
+                          f"({i['readonly']})")
+    if t.coclass and t.coclass['default'] != names[-1]:
+        errors.append('the coclass default interface must be the newest interface')
+    seen_id, seen_name = {}, {}
+    last_line = {}
+    for m in t.members:
+        if m.iface not in names:
+            errors.append(f'line {m.line}: {m.name} in unknown interface {m.iface}')
+        # members of one interface stand together, interfaces in their order
+        if last_line and m.iface != list(last_line)[-1] and m.iface in last_line:
+            errors.append(f'line {m.line}: the members of {m.iface} are not together')
+        last_line[m.iface] = m.line
+        if m.dispid in seen_id:
+            errors.append(f'DISPID {m.dispid} of {m.name} is used by {seen_id[m.dispid]}')
+        seen_id[m.dispid] = m.name
+        key = m.name.lower()
+        if key in seen_name:
+            errors.append(f'{m.name} is declared twice')
+        seen_name[key] = m.name
+        if m.kind not in ('method', 'get', 'getput'):
+            errors.append(f'{m.name}: unknown kind {m.kind}')
+        if m.type not in TYPES and m.type not in enum_names:
+            errors.append(f'{m.name}: unknown type {m.type}')
+        if not m.russian or m.russian == '-':
+            errors.append(f'{m.name}: no Russian name')
+        if m.is_method:
+            if m.type not in ('I4', 'BOOL', 'BSTR'):
+                errors.append(f'{m.name}: a method gives I4, BOOL or BSTR')
+            if m.type != 'I4' and not (m.has('input') or m.has('lookup') or m.has('value')):
+                errors.append(f'{m.name}: a {m.type} method needs input, lookup or value')
+        else:
+            for k in ('input', 'engine', 'value', 'lookup', 'object'):
+                if m.has(k):
+                    errors.append(f'{m.name}: flag {k} is for methods')
+        if m.has('price') and m.type != 'CY':
+            errors.append(f'{m.name}: price is a CY property')
+        if m.has('switch') and m.flag('switch') not in SWITCHES:
+            errors.append(f'{m.name}: unknown switch {m.flag("switch")}')
+        if m.has('const') and (m.flag('const') not in enum_names or m.type != 'BSTR'):
+            errors.append(f'{m.name}: const names an enumeration and is a BSTR')
+        if m.has('range'):
+            lo, _, hi = m.flag('range').partition('..')
+            if not (lo.lstrip('-').isdigit() and hi.lstrip('-').isdigit()):
+                errors.append(f'{m.name}: bad range {m.flag("range")}')
+    props = {m.name for m in t.members if not m.is_method}
+    for m in t.members:
+        if m.has('alias') and m.flag('alias') not in props:
+            errors.append(f'{m.name}: alias of unknown property {m.flag("alias")}')
+    try:
+        encode_1251('\n'.join(m.russian for m in t.members))
+    except UnicodeEncodeError as e:
+        errors.append(f'a Russian name has no Windows-1251 form: {e}')
+    return errors
+
+
+def encode_1251(s):
+    return s.encode('cp1251')
+
+
+# ---- IDL ------------------------------------------------------------------------------------
+
+def idl_type(t, typ):
+    return TYPES[typ][0] if typ in TYPES else typ
+
+
+def idl_string(s):
+    return '"' + s.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def gen_idl(t):
+    out = []
+    w = out.append
+    lib = t.library
+    w('// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.')
+    w('')
+    w('import "oaidl.idl";')
+    w('import "ocidl.idl";')
+    w('')
+    attrs = [f"uuid({lib['uuid'].strip('{}')})", f"version({lib['version']})",
+             f"lcid({lib['lcid']})"]
+    if lib['help']:
+        attrs.append(f"helpstring({idl_string(lib['help'])})")
+    attrs.append('control')
+    w('[')
+    w('  ' + ',\n  '.join(attrs))
+    w(']')
+    w(f"library {lib['name']}")
+    w('{')
+    w('  importlib("stdole2.tlb");')
+    w('')
+    for i in t.interfaces:
+        w(f"  interface {i['name']};")
+    w('')
+    for name, uuid, help_ in t.enums:
+        values = t.values[name]
+        a = [f'uuid({uuid.strip("{}")})', 'v1_enum']
+        if help_:
+            a.append(f'helpstring({idl_string(help_)})')
+        w(f"  [{', '.join(a)}]")
+        # widl takes no help strings on enumeration values; the texts stay in the table.
+        if values:
+            body = ',\n'.join(f'    {v} = {num}' for v, num, _ in values)
+            w(f'  typedef enum {name} {{\n{body}\n  }} {name};')
+        else:
+            w(f"  typedef enum {name} {{\n  }} {name};")
+        w('')
+    for i in t.interfaces:
+        a = [f"uuid({i['uuid'].strip('{}')})", 'version(1.0)']
+        if i['help']:
+            a.append(f"helpstring({idl_string(i['help'])})")
+        a += ['dual', 'oleautomation']
+        w('  [')
+        w('    ' + ',\n    '.join(a))
+        w('  ]')
+        w(f"  interface {i['name']} : {i['base']}")
+        w('  {')
+        for m in (m for m in t.members if m.iface == i['name']):
+            h = idl_string(m.russian)
+            ty = idl_type(t, m.type)
+            if m.is_method:
+                if m.has('input'):
+                    w(f'    [id({m.dispid}), helpstring({h})] HRESULT {m.name}([in] {ty} {m.param});')
+                else:
+                    w(f'    [id({m.dispid}), helpstring({h})] HRESULT {m.name}([out, retval] {ty}* {m.param});')
+            else:
+                w(f'    [propget, id({m.dispid}), helpstring({h})] HRESULT {m.name}([out, retval] {ty}* {m.param});')
+                if m.kind == 'getput':
+                    w(f'    [propput, id({m.dispid}), helpstring({h})] HRESULT {m.name}([in] {ty});')
+        w('  };')
+        w('')
+    c = t.coclass
+    a = [f"uuid({c['uuid'].strip('{}')})"]
+    if c['help']:
+        a.append(f"helpstring({idl_string(c['help'])})")
+    a.append('control')
+    w(f"  [{', '.join(a)}]")
+    w(f"  coclass {c['name']}")
+    w('  {')
+    for n, i in enumerate(reversed(t.interfaces)):
+        w(f"    {'[default] ' if n == 0 else ''}interface {i['name']};")
+    w('  };')
+    w('};')
+    return '\n'.join(out) + '\n'
+
+
+# ---- C++ ------------------------------------------------------------------------------------
+
+def cpp_string(s):
+    """A narrow literal of the Windows-1251 bytes, independent of the compiler's charset."""
+    b = encode_1251(s)
+    r = ''.join(chr(x) if 32 <= x < 127 and chr(x) not in '\\"?' else f'\\{x:03o}' for x in b)
+    return '"' + r + '"'
+
+
+def com_type(t, typ):
+    return TYPES[typ][1] if typ in TYPES else 'tlb::' + typ
+
+
+def natural_type(t, m):
+    if m.has('price'):
+        return 'double'
+    return TYPES[m.type][3] if m.type in TYPES else 'int32_t'
+
+
+def vartype(t, typ):
+    # An enumeration-typed value is reported by the type information as VT_USERDEFINED.
+    return TYPES[typ][2] if typ in TYPES else 29
+
+
+def guid_struct(u):
+    u = u.strip('{}')
+    p = u.split('-')
+    d4 = p[3] + p[4]
+    b = ', '.join(f'0x{d4[i:i+2]}' for i in range(0, 16, 2))
+    return f'{{0x{p[0]}, 0x{p[1]}, 0x{p[2]}, {{{b}}}}}'
+
+
+def gen_guids(t):
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '#pragma once', '#include <windows.h>', '',
+           'namespace tamok {']
+    out.append(f"inline constexpr GUID kLibId = {guid_struct(t.library['uuid'])};")
+    major, minor = t.library['version'].split('.')
+    out.append(f'inline constexpr unsigned short kLibMajor = {int(major)};')
+    out.append(f'inline constexpr unsigned short kLibMinor = {int(minor)};')
+    out.append(f"inline constexpr LCID kLibLcid = {t.library['lcid']};")
+    out.append(f"inline constexpr GUID kClsidTamok = {guid_struct(t.coclass['uuid'])};")
+    out.append(f"inline constexpr const wchar_t* kClsidTamokText = L\"{t.coclass['uuid']}\";")
+    out.append(f"inline constexpr const wchar_t* kLibIdText = L\"{t.library['uuid']}\";")
+    out.append(f"inline constexpr const wchar_t* kLibVersionText = L\"{t.library['version']}\";")
+    out.append(f"inline constexpr const char* kCoclassName = \"{t.coclass['name']}\";")
+    out.append(f"inline constexpr const char* kCoclassHelp = {cpp_string(t.coclass['help'])};")
+    out.append('// The eighteen dual interfaces, oldest first; one method table serves them all.')
+    out.append(f'inline constexpr GUID kInterfaceIds[{len(t.interfaces)}] = {{')
+    for i in t.interfaces:
+        out.append(f"    {guid_struct(i['uuid'])},  // {i['name']}")
+    out.append('};')
+    out.append(f'inline constexpr const wchar_t* kInterfaceNames[{len(t.interfaces)}] = {{')
+    out.append('    ' + ', '.join(f"L\"{i['name']}\"" for i in t.interfaces))
+    out.append('};')
+    out.append('}  // namespace tamok')
+    return '\n'.join(out) + '\n'
+
+
+def cpp_sig(t, m, kind):
+    ty = com_type(t, m.type)
+    if kind == 'method':
+        if m.has('input'):
+            return f'{m.name}({ty} {m.param})'
+        return f'{m.name}({ty}* {m.param})'
+    if kind == 'get':
+        return f'get_{m.name}({ty}* Value)'
+    return f'put_{m.name}({ty} Value)'
+
+
+def entries(t):
+    """(member, kind) in method-table order."""
+    for m in t.members:
+        if m.is_method:
+            yield m, 'method'
+        else:
+            yield m, 'get'
+            if m.kind == 'getput':
+                yield m, 'put'
+
+
+def gen_interfaces(t):
+    """The C++ declarations of the enumerations and the eighteen interfaces, in namespace tlb
+    (the engine has enumerations of the same names). The method-table order is the table's,
+    the same order widl gives the type library."""
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '#pragma once',
+           '#include <windows.h>',
+           '#include <oaidl.h>',
+           '// windows.h maps LoadImage to LoadImageW; here it is a member of ITamok48.',
+           '#undef LoadImage',
+           '',
+           'namespace tlb {',
+           '']
+    for name, uuid, help_ in t.enums:
+        vals = ', '.join(f'{v} = {num}' for v, num, _ in t.values[name])
+        out.append(f'enum {name} : long {{ {vals} }};')
+    out.append('')
+    for i in t.interfaces:
+        base = 'IDispatch' if i['base'] == 'IDispatch' else i['base']
+        out.append(f"struct {i['name']} : public {base} {{")
+        for m, k in ((m, k) for m, k in entries(t) if m.iface == i['name']):
+            out.append(f'  virtual HRESULT STDMETHODCALLTYPE {cpp_sig(t, m, k)} = 0;')
+        out.append('};')
+        out.append('')
+    out.append('}  // namespace tlb')
+    return '\n'.join(out) + '\n'
+
+
+def gen_vtable(t):
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '// Included inside class TTamok: one override per entry of the ITamok48 method table.']
+    for m, k in entries(t):
+        out.append(f'HRESULT STDMETHODCALLTYPE {cpp_sig(t, m, k)} override;')
+    return '\n'.join(out) + '\n'
+
+
+def accessor_chain(m, alias):
+    """The engine names a property may live under, in the order they are tried."""
+    names = [m.name]
+    if alias:
+        names.append(alias)
+    return names
+
+
+def getter_allowed(t, name):
+    # "Get" + a property name that is also a public method (GetEKLZData) is that operation,
+    # not a getter.
+    return f'Get{name}' not in {m.name for m in t.members if m.is_method}
+
+
+def gen_read(t, m):
+    """A template that reads the engine's value of property m: a field of a fitting type, else
+    the engine's getter, else the value the object keeps itself."""
+    alias = m.flag('alias')
+    store = alias or m.name
+    ty = com_type(t, m.type)
+    lines = [f'template <class E, class P>', f'decltype(auto) Read_{m.name}(E& e, P& p) {{']
+    first = True
+    for n in accessor_chain(m, alias):
+        kw = 'if constexpr' if first else 'else if constexpr'
+        lines.append(f'  {kw} (requires {{ requires conv::kReadable<{ty}, decltype(e.{n})>; }}) return (e.{n});')
+        if getter_allowed(t, n):
+            lines.append(f'  else if constexpr (requires {{ requires conv::kReadable<{ty}, decltype(e.Get{n}())>; }}) return e.Get{n}();')
+        first = False
+    if m.has('switch'):
+        lines.append(f"  else return {SWITCHES[m.flag('switch')][0]};")
+    else:
+        lines.append(f'  else return (p.{store});')
+    lines.append('}')
+    return '\n'.join(lines)
+
+
+STORE = {'BOOL': 'StoreBool', 'BSTR': 'StoreText', 'CY': 'StoreCurrency'}
+
+
+def gen_write(t, m):
+    """A template that writes a COM value into the engine's property m: the engine's setter,
+    else a field of a fitting type, else the value the object keeps itself."""
+    alias = m.flag('alias')
+    store = alias or m.name
+    nat = natural_type(t, m)
+    ty = com_type(t, m.type)
+    st = 'conv::' + STORE.get(m.type, 'StoreNumber')
+    lines = [f'template <class E, class P>', f'void Write_{m.name}(E& e, P& p, {ty} v) {{']
+    setters = [m.flag('setter')] if m.has('setter') else []
+    setters += [f'Set{n}' for n in accessor_chain(m, alias)]
+    first = True
+    for fn in setters:
+        kw = 'if constexpr' if first else 'else if constexpr'
+        lines.append(f'  {kw} (requires {{ e.{fn}(conv::FromCom<{nat}>(v)); }}) e.{fn}(conv::FromCom<{nat}>(v));')
+        first = False
+    for n in accessor_chain(m, alias):
+        lines.append(f'  else if constexpr (requires {{ requires conv::kStorable<{ty}, decltype(e.{n})>; }}) {st}(e.{n}, v);')
+    if m.has('switch'):
+        lines.append(f"  else {SWITCHES[m.flag('switch')][1]}(conv::FromCom<bool>(v));")
+    else:
+        lines.append(f'  else {st}(p.{store}, v);')
+    lines.append('}')
+    return '\n'.join(lines)
+
+
+def log_fn(t, typ):
+    return 'conv::Log' + (typ if typ in TYPES else 'Enum')
+
+
+def gen_op(t, m):
+    op = m.flag('engine') or m.name
+    if m.has('input'):
+        nat = natural_type(t, m)
+        return '\n'.join([
+            'template <class E>',
+            f'void Op_{m.name}(E& e, const {nat}& v) {{',
+            f'  if constexpr (requires {{ e.{op}(v); }}) e.{op}(v);',
+            '  else bridge::NotSupported(e);',
+            '}'])
+    if m.has('lookup'):
+        lst = m.flag('lookup')
+        prop = 'MethodName' if lst == 'methods' else 'PropertyName'
+        return '\n'.join([
+            'template <class E, class P>',
+            f'bool Op_{m.name}(E& e, P& p, const TDispItems& items) {{',
+            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<bool>; }}) return e.{op}();',
+            f'  else return items.Find(conv::ToText(Read_{prop}(e, p))) != nullptr;',
+            '}'])
+    if m.type == 'BSTR':
+        return '\n'.join([
+            'template <class E>',
+            f'std::string Op_{m.name}(E& e) {{',
+            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<std::string>; }}) return e.{op}();',
+            '  else { bridge::NotSupported(e); return std::string(); }',
+            '}'])
+    if m.has('value'):
+        return '\n'.join([
+            'template <class E>',
+            f'int32_t Op_{m.name}(E& e) {{',
+            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<int64_t>; }}) return static_cast<int32_t>(e.{op}());',
+            '  else { bridge::NotSupported(e); return 0; }',
+            '}'])
+    return '\n'.join([
+        'template <class E>',
+        f'int32_t Op_{m.name}(E& e) {{',
+        f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<int32_t>; }}) return static_cast<int32_t>(e.{op}());',
+        f'  else if constexpr (requires {{ e.{op}(); }}) {{ e.{op}(); return bridge::ClearResult(e); }}',
+        '  else return bridge::NotSupported(e);',
+        '}'])
+
+
+def engine_names(t):
+    """Every name the generated code looks up in the engine."""
+    names = set()
+    for m in t.members:
+        if m.is_method:
+            names.add(m.flag('engine') or m.name)
+        else:
+            for n in accessor_chain(m, m.flag('alias')):
+                names.update({n, f'Get{n}', f'Set{n}'})
+            if m.has('setter'):
+                names.add(m.flag('setter'))
+    return sorted(names)
+
+
+def undef_block(t):
+    """windows.h maps some of these names to their A/W forms (SetComputerName, LoadImage); the
+    engine is compiled without it, so here they must stay as they are."""
+    out = ['// Engine names that windows.h would rename.']
+    for n in engine_names(t):
+        out.append(f'#ifdef {n}\n#undef {n}\n#endif')
+    return '\n'.join(out)
+
+
+def gen_pending_struct(t):
+    out = ['// Properties whose engine field does not exist yet are kept here, so that they behave',
+           '// as plain stored values until the engine takes them over.',
+           'struct TPendingProperties {']
+    for m in t.members:
+        if m.is_method or m.has('alias') or m.has('switch') or m.has('ignored') or m.has('const'):
+            continue
+        out.append(f'  {natural_type(t, m)} {m.name}{{}};')
+    out.append('};')
+    return '\n'.join(out)
+
+
+def body_of(m, compute, out_stmt, log_value, log_name):
+    """The common frame of an entry: entry line, the work, the out value, the exit line."""
+    secret = 'true' if m.has('secret') else 'false'
+    lines = []
+    if not m.has('nolog'):
+        lines.append(f'    if (MethodLogOn()) LogEnter("{log_name}");')
+    lines += [f'    {c}' for c in compute]
+    if out_stmt:
+        lines.append(f'    {out_stmt}')
+    if not m.has('nolog'):
+        lines.append(f'    if (MethodLogOn()) LogResult("{log_name}", {log_value}, {secret});')
+    return '  return Guard([&] {\n' + '\n'.join(lines) + '\n  });'
+
+
+def gen_forwarders(t):
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '// Every entry of the method table: the call log, the value conversions and the engine',
+           '// call. Engine operations and properties are found by name at compile time, so a',
+           '// member lights up as soon as the engine has it; until then an operation answers -12.',
+           '#include "automation/oleMain.h"',
+           '',
+           '#include <concepts>',
+           '#include <cstdint>',
+           '#include <string>',
+           '',
+           undef_block(t),
+           '',
+           'namespace {',
+           '']
+    out.append(gen_pending_struct(t))
+    out.append('')
+    for m in t.members:
+        if m.is_method or m.has('ignored') or m.has('const'):
+            continue
+        out.append(gen_read(t, m))
+        if m.kind == 'getput':
+            out.append(gen_write(t, m))
+    for m in t.members:
+        if m.is_method and not m.has('object'):
+            out.append(gen_op(t, m))
+    out.append('')
+    out.append('TPendingProperties& Pending(void*& slot) {')
+    out.append('  if (!slot) slot = new TPendingProperties();')
+    out.append('  return *static_cast<TPendingProperties*>(slot);')
+    out.append('}')
+    out.append('}  // namespace')
+    out.append('')
+    out.append('void TTamok::FreePending() noexcept {')
+    out.append('  delete static_cast<TPendingProperties*>(pending_);')
+    out.append('  pending_ = nullptr;')
+    out.append('}')
+    out.append('')
+    for m, k in entries(t):
+        sig = cpp_sig(t, m, k)
+        ty = com_type(t, m.type)
+        lf = log_fn(t, m.type)
+        if k == 'method':
+            p = m.param
+            if m.has('input'):
+                nat = natural_type(t, m)
+                body = f'  return Guard([&] {{ Op_{m.name}(GetDriver(), conv::FromCom<{nat}>({p})); }});'
+            else:
+                if m.has('object'):
+                    compute = [f'int32_t r = {m.flag("object")}();']
+                    out_stmt, logv = f'*{p} = r;', 'conv::LogI4(r)'
+                elif m.has('lookup'):
+                    items = 'MethodItems()' if m.flag('lookup') == 'methods' else 'PropertyItems()'
+                    compute = [f'VARIANT_BOOL r = conv::ToCom<VARIANT_BOOL>(Op_{m.name}(GetDriver(), Pending(pending_), {items}));']
+                    out_stmt, logv = f'*{p} = r;', 'conv::LogBOOL(r)'
+                elif m.type == 'BSTR':
+                    compute = [f'std::string r = Op_{m.name}(GetDriver());',
+                               'BSTR b = conv::ToCom<BSTR>(r);']
+                    out_stmt, logv = f'*{p} = b;', 'r'
+                else:
+                    compute = [f'int32_t r = Op_{m.name}(GetDriver());']
+                    out_stmt, logv = f'*{p} = r;', 'conv::LogI4(r)'
+                body = f'  if (!{p}) return E_POINTER;\n' + body_of(m, compute, out_stmt, logv, m.name)
+        elif k == 'get':
+            if m.has('ignored'):
+                src = f'conv::Empty<{ty}>()'
+            elif m.has('const'):
+                texts = '\r\n'.join(v[2] for v in t.values[m.flag('const')])
+                src = f'conv::ToCom<BSTR>(std::string({cpp_string(texts)}))'
+            else:
+                src = f'conv::ToCom<{ty}>(Read_{m.name}(GetDriver(), Pending(pending_)))'
+            body = '  if (!Value) return E_POINTER;\n' + body_of(
+                m, [f'{ty} v = {src};'], '*Value = v;', f'{lf}(v)', f'Get_{m.name}')
+        else:
+            if m.has('ignored'):
+                compute = []
+            else:
+                store = f'Write_{m.name}(GetDriver(), Pending(pending_), Value);'
+                if m.has('range'):
+                    lo, _, hi = m.flag('range').partition('..')
+                    store = f'if (Value >= {lo} && Value <= {hi}) {store}'
+                compute = [store]
+            body = body_of(m, compute, None, f'{lf}(Value)', f'Set_{m.name}')
+        out.append(f'HRESULT STDMETHODCALLTYPE TTamok::{sig} {{\n{body}\n}}')
+    return '\n'.join(out) + '\n'
+
+
+VT_NAMES = {'I4': 'VT_I4', 'BOOL': 'VT_BOOL', 'BSTR': 'VT_BSTR', 'CY': 'VT_CY', 'DATE': 'VT_DATE',
+            'R8': 'VT_R8', 'UI4': 'VT_UI4'}
+
+
+def gen_dispatch(t):
+    """The switch over the DISPIDs behind TTamok::Invoke (see automation/FastDispatch.h)."""
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '#include "automation/oleMain.h"',
+           '#include "automation/FastDispatch.h"',
+           '',
+           'HRESULT TTamok::FastInvoke(DISPID id, WORD flags, DISPPARAMS* p, VARIANT* r, EXCEPINFO* ex,',
+           '                           UINT* argErr) {',
+           '  (void)argErr;',
+           '  switch (id) {']
+    for m in sorted(t.members, key=lambda m: m.dispid):
+        ty = com_type(t, m.type)
+        vt = VT_NAMES.get(m.type, 'VT_I4')
+        out.append(f'    case {m.dispid}:  // {m.name}')
+        if m.is_method:
+            if m.has('input'):
+                out.append(f'      if (flags & DISPATCH_METHOD) return disp::Input<{ty}, {vt}>(p, r, argErr, ex, [this]({ty} v) {{ return {m.name}(v); }});')
+            else:
+                out.append(f'      if (flags & DISPATCH_METHOD) return disp::Get<{ty}, {vt}>(p, r, ex, [this]({ty}* v) {{ return {m.name}(v); }});')
+        else:
+            out.append(f'      if (flags & DISPATCH_PROPERTYGET) return disp::Get<{ty}, {vt}>(p, r, ex, [this]({ty}* v) {{ return get_{m.name}(v); }});')
+            if m.kind == 'getput':
+                out.append(f'      if (flags & DISPATCH_PROPERTYPUT) return disp::Put<{ty}, {vt}>(p, argErr, ex, [this]({ty} v) {{ return put_{m.name}(v); }});')
+        out.append('      break;')
+    out += ['    default:', '      break;', '  }', '  return disp::kFallback;', '}']
+    return '\n'.join(out) + '\n'
+
+
+def gen_members(t):
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '#include "automation/TamokMembers.h"',
+           '',
+           'namespace tamok {',
+           f'const TMemberInfo kMembers[{len(t.members)}] = {{']
+    for m in t.members:
+        kind = {'method': 'kMethod', 'get': 'kReadOnly', 'getput': 'kReadWrite'}[m.kind]
+        vt = 0 if m.is_method else vartype(t, m.type)
+        out.append(f'    {{{m.dispid}, {cpp_string(m.name)}, {cpp_string(m.russian)}, '
+                   f'TMemberKind::{kind}, {vt}, {1 if m.has("input") else 0}}},')
+    out.append('};')
+    out.append(f'const int kMemberCount = {len(t.members)};')
+    out.append('}  // namespace tamok')
+    return '\n'.join(out) + '\n'
+
+
+def gen_pending_program(t):
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '// Lists the members whose engine side does not exist yet: their operations answer',
+           '// -12, and their properties are kept by the automation object alone.',
+           '#include <windows.h>',
+           '#include <concepts>',
+           '#include <cstdint>',
+           '#include <cstdio>',
+           '#include <string>',
+           '#include "TamokInterfaces.h"',
+           '#include "automation/ComConvert.h"',
+           '#include "automation/EngineBridge.h"',
+           '',
+           undef_block(t),
+           '',
+           'namespace {',
+           'template <class E>',
+           'int ListPending() {',
+           '  int n = 0;']
+
+    def report(cond, text):
+        out.append(f'  if constexpr (!({cond})) {{ std::printf("{text}\\n"); ++n; }}')
+
+    for m in t.members:
+        if m.has('ignored') or m.has('const') or m.has('switch') or m.has('object') or m.has('lookup'):
+            continue
+        if m.is_method:
+            op = m.flag('engine') or m.name
+            if m.has('input'):
+                report(f'requires(E& e, {natural_type(t, m)} v) {{ e.{op}(v); }}', f'method {m.name}')
+            else:
+                report(f'requires(E& e) {{ e.{op}(); }}', f'method {m.name}')
+            continue
+        ty = com_type(t, m.type)
+        names = accessor_chain(m, m.flag('alias'))
+        reads = []
+        for n in names:
+            reads.append(f'requires(E& e) {{ requires conv::kReadable<{ty}, decltype(e.{n})>; }}')
+            if getter_allowed(t, n):
+                reads.append(f'requires(E& e) {{ requires conv::kReadable<{ty}, decltype(e.Get{n}())>; }}')
+        report(' || '.join(reads), f'property {m.name} (read)')
+        if m.kind == 'getput':
+            nat = natural_type(t, m)
+            fns = ([m.flag('setter')] if m.has('setter') else []) + [f'Set{n}' for n in names]
+            writes = [f'requires(E& e, {nat} v) {{ e.{fn}(v); }}' for fn in fns]
+            writes += [f'requires(E& e) {{ requires conv::kStorable<{ty}, decltype(e.{n})>; }}' for n in names]
+            report(' || '.join(writes), f'property {m.name} (write)')
+    out += ['  return n;', '}', '}  // namespace', '',
+            'int main() {',
+            '  int n = ListPending<TFiscalPrinter>();',
+            '  std::printf("%d member accesses wait for the engine\\n", n);',
+            '  return 0;',
+            '}']
+    return '\n'.join(out) + '\n'
+
+
+def gen_rc(t, tlb, bmp):
+    lib = t.library
+    major, minor = lib['version'].split('.')
+    return f'''// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.
+#include <winver.h>
+1 TYPELIB "{tlb}"
+1 BITMAP "{bmp}"
+1 VERSIONINFO
+FILEVERSION {major},{minor},0,0
+PRODUCTVERSION {major},{minor},0,0
+FILEOS VOS__WINDOWS32
+FILETYPE VFT_DLL
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "041904E3"
+    BEGIN
+      VALUE "FileDescription", "Tamok fiscal register driver"
+      VALUE "FileVersion", "{major}.{minor}.0.0"
+      VALUE "InternalName", "Tamok"
+      VALUE "OriginalFilename", "Tamok.dll"
+      VALUE "ProductName", "Tamok"
+      VALUE "ProductVersion", "{major}.{minor}.0.0"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x0419, 1251
+  END
+END
+'''
+
+
+def gen_bitmap():
+    """A 16x16 toolbox picture, 24 bits: a receipt on a grey field."""
+    w = h = 16
+    rows = []
+    for y in range(h):
+        row = b''
+        for x in range(w):
+            inside = 4 <= x <= 11 and 1 <= y <= 14
+            line = inside and y % 3 == 0 and 5 <= x <= 10
+            if line:
+                px = (60, 60, 60)
+            elif inside:
+                px = (250, 250, 250)
+            else:
+                px = (192, 192, 192)
+            row += bytes(px)
+        rows.append(row)
+    pixels = b''.join(rows)
+    header = struct.pack('<2sIHHI', b'BM', 54 + len(pixels), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+def write_file(path, data):
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('table')
+    ap.add_argument('--check', action='store_true')
+    ap.add_argument('--out')
+    a = ap.parse_args()
+    try:
+        t = parse(a.table)
+    except (TableError, ValueError) as e:
+        print(f'gen_tamok: {e}', file=sys.stderr)
+        return 1
+    errors = check(t)
+    if errors:
+        for e in errors:
+            print(f'gen_tamok: {e}', file=sys.stderr)
+        return 1
+    if a.check:
+        nm = sum(1 for m in t.members if m.is_method)
+        nro = sum(1 for m in t.members if m.kind == 'get')
+        print(f'{len(t.interfaces)} interfaces, {len(t.members)} members: {nm} methods, '
+              f'{len(t.members) - nm} properties ({nro} read-only)')
+        for i in t.interfaces:
+            print(f"  {i['name']}: {i['methods']} methods, {i['properties']} properties "
+                  f"({i['readonly']} read-only)")
+    if a.out:
+        os.makedirs(a.out, exist_ok=True)
+        out = lambda n, s: write_file(os.path.join(a.out, n),
+                                            s if isinstance(s, bytes) else s.encode('utf-8'))
+        out('Tamok.idl', gen_idl(t).encode('cp1251'))
+        out('TamokGuids.h', gen_guids(t))
+        out('TamokInterfaces.h', gen_interfaces(t))
+        out('TamokVtable.inc', gen_vtable(t))
+        out('TamokForwarders.cpp', gen_forwarders(t))
+        out('TamokMembers.cpp', gen_members(t))
+        out('TamokDispatch.cpp', gen_dispatch(t))
+        out('TamokPending.cpp', gen_pending_program(t))
+        here = os.path.abspath(a.out).replace('\\', '/')
+        out('Tamok.rc', gen_rc(t, f'{here}/Tamok.tlb', f'{here}/Toolbox.bmp'))
+        out('Toolbox.bmp', gen_bitmap())
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

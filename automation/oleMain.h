@@ -1,0 +1,107 @@
+#pragma once
+// TTamok: the automation object. It implements the eighteen dual interfaces ITamok ...
+// ITamok48 with one method table (that of ITamok48), owns the engine and a logger, and turns
+// every member into a logged call of the engine. Late binding goes through the type
+// information of ITamok48, which the type library embedded in the module describes.
+#include <windows.h>
+#include <oleauto.h>
+#include <ocidl.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "TamokGuids.h"
+#include "TamokInterfaces.h"
+#include "automation/ComConvert.h"
+#include "automation/EngineBridge.h"
+#include "link/untLogger.h"
+#include "onec/DispItem.h"
+
+class TTamok : public tlb::ITamok48, public IProvideClassInfo, public ISupportErrorInfo {
+ public:
+  TTamok();
+  TTamok(const TTamok&) = delete;
+  TTamok& operator=(const TTamok&) = delete;
+
+  // Called by the class factory right after construction: creates the engine, loads its
+  // saved parameters and fills the member lists. A failure is logged; the object stays usable.
+  virtual void Initialize();
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // IDispatch
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                          DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags,
+                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                                   UINT* argErr) override;
+  // IProvideClassInfo
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
+  // ISupportErrorInfo
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
+
+  // The members of ITamok ... ITamok48, in method-table order.
+#include "TamokVtable.inc"
+
+  // The engine, created on first use with this object as its owner.
+  TFiscalPrinter& GetDriver();
+  // The logger, created on first use; its category is the run-time class name.
+  TLogger& GetLogger();
+  const TDispItems& MethodItems();
+  const TDispItems& PropertyItems();
+
+  // Workers of ShowProperties and ShowTablesDlg; neither lets an exception through.
+  int32_t ShowPropertiesDialog();
+  int32_t ShowTablesDialog();
+
+ protected:
+  virtual ~TTamok();
+  // The run-time class name: the logger's category.
+  virtual const char* ClassName() const { return "TTamok"; }
+
+ private:
+  // Runs one member: every C++ exception ends here, as E_UNEXPECTED with its message in the
+  // thread's error information.
+  template <class F>
+  HRESULT Guard(F&& work) noexcept {
+    try {
+      work();
+      return S_OK;
+    } catch (const std::exception& e) {
+      return Fail(e.what());
+    } catch (...) {
+      return Fail("Unknown exception");
+    }
+  }
+  HRESULT Fail(const char* message) noexcept;
+  // The generated switch over the DISPIDs; disp::kFallback leaves the call to DispInvoke.
+  HRESULT FastInvoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                     UINT* argErr);
+
+  static bool MethodLogOn() { return LogEnabled() && DebugEnabled(); }
+  void LogEnter(const char* name) noexcept;
+  void LogResult(const char* name, const std::string& value, bool secret) noexcept;
+  void FreePending() noexcept;
+
+  std::atomic<ULONG> refs_{1};
+  std::unique_ptr<TLogger> logger_;
+  std::unique_ptr<TFiscalPrinter> driver_;
+  TDispItems methods_;
+  TDispItems properties_;
+  void* pending_ = nullptr;  // properties the engine does not hold yet (generated type)
+};
+
+namespace tamok {
+// The type information of ITamok48 from the module's own type library: the dispatch view
+// (what GetTypeInfo hands out) and the interface view (what Invoke dispatches through).
+// Cached for the process; nullptr when the library cannot be loaded.
+ITypeInfo* DispatchTypeInfo();
+ITypeInfo* InterfaceTypeInfo();
+ITypeInfo* CoclassTypeInfo();
+void ReleaseTypeInfo();
+}  // namespace tamok
