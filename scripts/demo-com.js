@@ -24,19 +24,27 @@ try {
   WScript.Echo("    mode " + d.ECRMode + ", advanced mode " + d.ECRAdvancedMode);
 
   WScript.Echo("Receipt:");
-  d.CheckType = 0;
-  step("OpenCheck", d.OpenCheck(), d);
-  d.Quantity = 2;
-  d.Price = 45.5;
   d.Department = 1;
   d.Tax1 = 0; d.Tax2 = 0; d.Tax3 = 0; d.Tax4 = 0;
-  d.StringForPrinting = "\u041c\u043e\u043b\u043e\u043a\u043e";
+  d.Quantity = 1;
+  d.Price = 45.5;
+  d.StringForPrinting = "\u0425\u043b\u0435\u0431";                      // bread
   step("Sale", d.Sale(), d);
-  d.Summ1 = 100; d.Summ2 = 0; d.Summ3 = 0; d.Summ4 = 0;
+  d.Quantity = 2;
+  d.Price = 89.9;
+  d.StringForPrinting = "\u041c\u043e\u043b\u043e\u043a\u043e";          // milk
+  step("Sale", d.Sale(), d);
+  d.Summ1 = 10;
+  d.StringForPrinting = "\u0421\u043a\u0438\u0434\u043a\u0430";          // discount
+  step("Discount", d.Discount(), d);
+  step("CheckSubTotal", d.CheckSubTotal(), d);
+  WScript.Echo("    subtotal " + d.Summ1);
+  d.Summ1 = 300; d.Summ2 = 0; d.Summ3 = 0; d.Summ4 = 0;
   d.DiscountOnCheck = 0;
-  d.StringForPrinting = "\u0421\u043f\u0430\u0441\u0438\u0431\u043e";
+  d.StringForPrinting = "\u0421\u043f\u0430\u0441\u0438\u0431\u043e";   // thank you
   step("CloseCheck", d.CloseCheck(), d);
   WScript.Echo("    change " + d.Change);
+  step("PrintReportWithoutCleaning", d.PrintReportWithoutCleaning(), d);
   step("Disconnect", d.Disconnect(), d);
 } catch (e) {
   WScript.Echo("script error " + (e.number >>> 0).toString(16) + " " + e.description);

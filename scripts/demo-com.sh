@@ -12,15 +12,12 @@ export TAMOK_WIN_BUILD="${TAMOK_WIN_BUILD:-$root/build/win32}"
 dll="$TAMOK_WIN_BUILD/automation/Tamok.dll"
 fakereg="$native/tests/fakereg"
 
-if [ ! -x "$fakereg" ]; then
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-  cmake --build "$native" -j "$(nproc)" --target fakereg >/dev/null || { echo "cannot build fakereg"; exit 1; }
-fi
-if [ ! -f "$dll" ]; then
-  cmake -S . -B "$TAMOK_WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMOK_NATIVE_TOOLS_DIR="$native/tests" >/dev/null &&
-  cmake --build "$TAMOK_WIN_BUILD" -j "$(nproc)" --target Tamok >/dev/null || { echo "cannot build Tamok.dll"; exit 1; }
-fi
+echo "building the fake register (native) and Tamok.dll (mingw-w64)..."
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+cmake --build "$native" -j "$(nproc)" --target fakereg >/dev/null || { echo "cannot build fakereg"; exit 1; }
+cmake -S . -B "$TAMOK_WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMOK_NATIVE_TOOLS_DIR="$native/tests" >/dev/null &&
+cmake --build "$TAMOK_WIN_BUILD" -j "$(nproc)" --target Tamok >/dev/null || { echo "cannot build Tamok.dll"; exit 1; }
 
 . scripts/wine-env.sh
 wine_start_server >/dev/null 2>&1
@@ -61,7 +58,7 @@ control() {
 }
 if control tape >"$tmp/tape" 2>/dev/null; then
   echo "The register's tape:"
-  iconv -f CP1251 -t UTF-8 "$tmp/tape" | sed 's/^/  | /'
+  sed 's/^/  | /' "$tmp/tape"
 else
   echo "The register received (command, data):"
   control requests | sed 's/^/  /'

@@ -1,5 +1,8 @@
 #include "fakes/FakeControl.h"
 
+#include "Units/CodePage.h"
+#include "fakes/FakeRegisterReceipts.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -125,6 +128,10 @@ std::vector<std::string> RunControl(FakeRegisterLink& link, const std::string& l
     } else if (verb == "transcript") {
       const bool times = !args.empty() && args[0] == "times";
       reply = FakeRegisterLink::FormatTranscript(link.Transcript(), times);
+    } else if (verb == "tape") {
+      // The paper tape in UTF-8, for the terminal of whoever asks.
+      std::lock_guard lock(link.Mutex());
+      for (const std::string& line : Receipts(link.Register()).Tape) reply.push_back(cp::Cp1251ToUtf8(line));
     } else if (verb == "requests") {
       for (const std::string& r : link.Register().Requests()) reply.push_back(ToHex(r));
     } else {

@@ -24,6 +24,7 @@
 //   describe N            the device type's description becomes N letters long
 //   transcript [times]    the transcript, one line per entry ("H 05", "R 15", ...)
 //   requests              the commands executed, in hex
+//   tape                  the paper tape, one printed line per reply line (UTF-8)
 //   ping
 #include <string>
 #include <vector>
