@@ -8,6 +8,7 @@
 #include "automation/ComServer.h"
 #include "automation/FastDispatch.h"
 #include "automation/TamokMembers.h"
+#include "cashlink/CashControl.h"
 
 namespace {
 
@@ -135,6 +136,8 @@ void TTamok::Initialize() {
 
 TFiscalPrinter& TTamok::GetDriver() {
   if (!driver_) {
+    // The engine builds its cash-monitoring link on first use through this factory.
+    InstallCashControlLink();
     driver_ = bridge::CreateEngine<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
     try {
       bridge::LoadParams(*driver_);

@@ -30,6 +30,7 @@ void TFiscalPrinter::SetDefaultOperatorPassword(int32_t value) {
 TFiscalPrinter::TFiscalPrinter(void* owner) : FOwner(owner) {
   SetDefaults();
   LoadTimeouts();
+  InstallCommandHooks();
 }
 
 TFiscalPrinter::~TFiscalPrinter() {
@@ -38,6 +39,9 @@ TFiscalPrinter::~TFiscalPrinter() {
     Disconnect();
   } catch (...) {
   }
+  // The journal and the cash link may still reach the engine while they go.
+  FCashLink.reset();
+  FJournal.reset();
   FDriver.reset();
   FCommands.reset();
   FJournalHook.reset();

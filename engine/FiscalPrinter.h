@@ -12,6 +12,8 @@
 //   FiscalPrinterReceipt.cpp   receipt commands
 //   FiscalPrinterReport.cpp    reports and fiscal-memory commands
 //   FiscalPrinterDocument.cpp  documents, print buffer, waiting, device session
+//   FiscalPrinterEKLZ.cpp      EKLZ reports, service and data transfer
+//   FiscalPrinterSlip.cpp      slip-document receipts, configuration and buffer
 //   FiscalPrinterSettings.cpp  registry parameters; protocol, log and capability properties
 //   FiscalPrinterConnection.cpp logical devices, server connection, port lock, time-out table
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/CashLinkHook.h"
 #include "engine/EngineClock.h"
 #include "engine/FiscalPrinterData.h"
 #include "link/LogicDevice.h"
@@ -31,6 +34,22 @@ class TPrinterCommands;
 class TLogger;
 class TMutex;
 class TFiscalPrinter;
+class TPrinterJournal;
+class TBarcodeRender;
+
+// The progress window of a long load (the picture load): shown after the first step, advanced
+// by one per step; Cancelled tells that the user pressed its cancel button.
+class TProgressView {
+ public:
+  virtual ~TProgressView() = default;
+  virtual void Show(const std::string& text, int32_t maximum) = 0;
+  virtual void Step() = 0;
+  virtual bool Cancelled() = 0;
+  virtual void ClearCancel() = 0;
+};
+using TProgressFactory = std::function<std::unique_ptr<TProgressView>()>;
+// Asks the user a yes/no question (text, caption; 1251); true for Yes.
+using TYesNoPrompt = std::function<bool(const std::string& text, const std::string& caption)>;
 
 // Command codes the engine itself knows by name.
 enum : uint8_t {
@@ -177,7 +196,8 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
 
   // Test and extension seams.
   void SetDriverFactory(TDriverFactory factory);
-  // The default factory: TLocalDriver for every connection type this build carries.
+  // The default factory: the driver of the connection type (TLocalDriver for the types this
+  // build does not carry yet).
   static std::unique_ptr<TPrinterDriver> CreateDefaultDriver(TFiscalPrinter& engine,
                                                              int32_t connectionType);
   void SetJournalHook(std::unique_ptr<TCommandHook> hook);
@@ -465,6 +485,152 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   void SetClock(TEngineClock* clock) { FClock = clock; }
   TEngineClock& Clock();
   TEngineClock* FClock = nullptr;
+
+  // ======================= EKLZ and slip documents =====================================
+  // EKLZ commands (FiscalPrinterEKLZ.cpp). SessionNumber and KPKNumber outside what their
+  // fields hold (0..65535, 0..16777215) give -9 naming the property, nothing is sent.
+  int32_t EKLZDepartmentReportInDatesRange();        // A0h
+  int32_t EKLZDepartmentReportInSessionsRange();     // A1h
+  int32_t EKLZSessionReportInDatesRange();           // A2h
+  int32_t EKLZSessionReportInSessionsRange();        // A3h
+  int32_t ReadEKLZSessionTotal();                    // A4h
+  int32_t ReadEKLZDocumentOnKPK();                   // A5h
+  int32_t EKLZJournalOnSessionNumber();              // A6h
+  int32_t StopEKLZDocumentPrinting();                // A7h
+  int32_t EKLZActivizationResult();                  // A8h
+  int32_t EKLZActivization();                        // A9h
+  int32_t CloseEKLZArchive();                        // AAh
+  int32_t GetEKLZSerialNumber();                     // ABh, fills EKLZNumber
+  int32_t EKLZInterrupt();                           // ACh
+  int32_t GetEKLZCode1Report();                      // ADh, the last KPK record
+  int32_t GetEKLZCode2Report();                      // AEh, shift and four totals
+  int32_t TestEKLZArchiveIntegrity();                // AFh
+  int32_t GetEKLZVersion();                          // B1h
+  int32_t InitEKLZArchive();                         // B2h
+  int32_t GetEKLZData();                             // B3h, fills EKLZData
+  int32_t GetEKLZJournal();                          // B4h, text to UDescription
+  int32_t GetEKLZDocument();                         // B5h
+  int32_t GetEKLZDepartmentReportInDatesRange();     // B6h
+  int32_t GetEKLZDepartmentReportInSessionsRange();  // B7h
+  int32_t GetEKLZSessionReportInDatesRange();        // B8h
+  int32_t GetEKLZSessionReportInSessionsRange();     // B9h
+  int32_t GetEKLZSessionTotal();                     // BAh
+  int32_t GetEKLZActivizationResult();               // BBh
+  int32_t SetEKLZResultCode();                       // BCh
+  // The last KPK record's date and time; 0 while the bytes form none.
+  TDateTime GetLastKPKDate() const;
+  TDateTime GetLastKPKTime() const;
+
+  // Slip documents (FiscalPrinterSlip.cpp). The layout items go out as their low bytes.
+  int32_t OpenFiscalSlipDocument();              // 70h, copies and header layout
+  int32_t OpenStandardFiscalSlipDocument();      // 71h, copies layout
+  int32_t RegistrationOnSlipDocument();          // 72h
+  int32_t StandardRegistrationOnSlipDocument();  // 73h
+  int32_t DiscountOnSlipDocument();              // 74h, type 00h
+  int32_t ChargeOnSlipDocument();                // 74h, type 01h
+  int32_t StandardDiscountOnSlipDocument();      // 75h, type 00h
+  int32_t StandardChargeOnSlipDocument();        // 75h, type 01h
+  int32_t CloseCheckOnSlipDocument();            // 76h, fills Change
+  int32_t StandardCloseCheckOnSlipDocument();    // 77h, fills Change
+  int32_t ConfigureSlipDocument();               // 78h, with the 199 line intervals
+  int32_t ConfigureStandardSlipDocument();       // 79h
+  int32_t FillSlipDocumentWithUnfiscalInfo();    // 7Ah
+  int32_t ClearSlipDocumentBufferString();       // 7Bh
+  int32_t ClearSlipDocumentBuffer();             // 7Ch
+  int32_t PrintSlipDocument();                   // 7Dh
+  int32_t ConfigureGeneralSlipDocument();        // 7Eh
+  int32_t EjectSlipDocument();                   // 2Ah
+  // IntervalValue from / into the line interval numbered IntervalNumber (1..199); no exchange.
+  int32_t GetInterval();
+  int32_t SetInterval();
+
+  // ======================= Graphics, barcodes and pictures =============================
+  // FiscalPrinterGraphics.cpp. The line field of C0h and C4h is LineData padded with zero
+  // bytes, or cut, to 40 bytes (one graphics line of 320 dots, bit 0 the leftmost dot).
+  int32_t LoadLineData();     // C0h, line 0..255
+  int32_t Draw();             // C1h, lines FirstLineNumber..LastLineNumber, 0..255
+  int32_t PrintBarCode();     // C2h, BarCode as a number 0..2^40-1 in 5 bytes
+  int32_t DrawEx();           // C3h, lines 0..65535
+  int32_t LoadLineDataEx();   // C4h, line 0..65535
+  int32_t PrintLine();        // C5h, LineData whole (bit order reversed with LineSwapBytes)
+  // LineData over consecutive lines from LineNumber on; LineNumber and LineData are the
+  // caller's again afterwards.
+  int32_t WideLoadLineData();
+  // BarCode as Code 128 across the print width of font 1, printed with PrintLine.
+  int32_t PrintBarcodeLine();
+  // BarCode as Code 128 across one graphics line, loaded into lines 1..LineNumber and drawn.
+  int32_t PrintBarcodeGraph();
+  // The bitmap file FileName into graphics lines 1..height (LoadLineDataEx); FirstLineNumber
+  // and LastLineNumber name them for a following DrawEx.
+  int32_t LoadImage();
+  // The renderer behind the barcode properties, created on first use.
+  TBarcodeRender& GetBarcodeRender();
+  int32_t GetBarcodeType();
+  void SetBarcodeType(int32_t value);  // the low byte
+  int32_t GetBarWidth();
+  void SetBarWidth(int32_t value);
+  int32_t GetBarcodeAlignment();
+  void SetBarcodeAlignment(int32_t value);
+  std::string GetBarcodeTypes() const;
+  std::string GetBarcodeAlignments() const;
+  // The progress window of LoadImage and the question asked when it is cancelled; without a
+  // factory no window is shown, without a prompt a cancel stops the load.
+  TProgressFactory FProgressFactory;
+  TYesNoPrompt FYesNoPrompt;
+  std::shared_ptr<TBarcodeRender> FBarcodeRender;
+
+  // ======================= Journal and cash-monitoring link front end ==================
+  // (FiscalPrinterJournal.cpp) The document journal keeps its rows from its first use on; its
+  // layout class is bound by UModel when the first record or JournalInit needs it, so that
+  // JournalRowCount, JournalText, JournalGetRow and JournalClear never touch the register.
+  int32_t GetJournalRowCount();
+  std::string GetJournalText();    // every row followed by CR LF
+  int32_t JournalClear();
+  // JournalRow := row JournalRowNumber (the first is 1); -9 naming JournalRowNumber outside.
+  int32_t JournalGetRow();
+  int32_t JournalInit();
+  // The journal, its layout perhaps still unbound (no exchange).
+  TPrinterJournal& JournalRows();
+  // The journal with its layout bound; raises the device-type command's failure.
+  TPrinterJournal& GetJournal();
+  // The journal hook's two steps (JournalEnabled is the command path's test).
+  void JournalCommandStarting(uint8_t code);
+  void JournalCommandDone(uint8_t code);
+  // Fills the journal and cash-link hook slots with the front end's hooks.
+  void InstallCommandHooks();
+
+  // The cash-monitoring link, created on first use by the factory of the process (set by the
+  // link's module); nullptr while there is none. Without a link the accessors read empty
+  // values, ignore writes, and CashControlOpen / CashControlClose give -12.
+  TCashLink* GetCashControl();
+  void SetCashControl(std::unique_ptr<TCashLink> link);
+  static void SetCashLinkFactory(TCashLinkFactory factory);
+  bool GetCashControlEnabled();
+  void SetCashControlEnabled(bool value);
+  std::string GetCashControlPort();
+  void SetCashControlPort(const std::string& value);
+  std::string GetCashControlHost();
+  void SetCashControlHost(const std::string& value);
+  bool GetCashControlUseTCP();
+  void SetCashControlUseTCP(bool value);
+  int32_t CashControlOpen();
+  int32_t CashControlClose();
+  int32_t GetccProtocol();
+  void SetccProtocol(int32_t value);
+  int32_t GetccHeaderLineCount();
+  void SetccHeaderLineCount(int32_t value);
+  bool GetccUseTextAsWareName();
+  void SetccUseTextAsWareName(bool value);
+  int32_t GetccWareNameLineNumber();
+  void SetccWareNameLineNumber(int32_t value);
+
+  struct TPrinterJournalDeleter {
+    void operator()(TPrinterJournal* journal) const;
+  };
+  std::unique_ptr<TPrinterJournal, TPrinterJournalDeleter> FJournal;
+  bool FJournalBound = false;  // FJournal's class is the one UModel selects
+  std::unique_ptr<TCashLink> FCashLink;
+  bool FCashLinkTried = false;  // the factory ran (it may have given no link)
 
   // ======================= Registry parameters, connection and logical devices =========
   // Registry parameters (FiscalPrinterSettings.cpp): the values of ParamsKey under the current

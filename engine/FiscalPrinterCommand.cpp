@@ -10,9 +10,12 @@
 #include "engine/FiscalPrinter.h"
 #include "link/ComError.h"
 #include "link/DriverError.h"
+#include "link/EscapeDriver.h"
 #include "link/LocalDriver.h"
+#include "link/PacketDriver.h"
 #include "link/PrinterCommand.h"
 #include "link/PrinterDriver.h"
+#include "link/TCPDriver.h"
 #include "link/untLogger.h"
 
 namespace {
@@ -133,15 +136,36 @@ std::string TFiscalPrinter::PasswordCommand(uint8_t code) const {
 
 // ---- Connection driver --------------------------------------------------------------------
 
-std::unique_ptr<TPrinterDriver> TFiscalPrinter::CreateDefaultDriver(TFiscalPrinter&,
+std::unique_ptr<TPrinterDriver> TFiscalPrinter::CreateDefaultDriver(TFiscalPrinter& engine,
                                                                     int32_t connectionType) {
   switch (connectionType) {
-    // The server, Ethernet-adapter and print-server drivers are not part of this build yet:
-    // until they are, these connection types use the serial port as every unknown type does.
-    case CT_TCP:
-    case CT_DCOM:
-    case CT_ESCAPE:
-    case CT_PACKET:
+    case CT_TCP: {
+      auto driver = std::make_unique<TTCPDriver>();
+      driver->TCPPort = engine.TCPPort;
+      driver->IPAddress = engine.IPAddress;
+      driver->UseIPAddress = engine.UseIPAddress;
+      driver->ComputerName = engine.ComputerName;
+      return driver;
+    }
+    case CT_DCOM: {
+      auto driver = std::make_unique<TDCOMDriver>();
+      driver->ComputerName = engine.ComputerName;
+      return driver;
+    }
+    case CT_ESCAPE: {
+      auto driver = std::make_unique<TEscapeDriver>();
+      driver->EscapeIP = engine.EscapeIP;
+      driver->EscapePort = engine.EscapePort;
+      driver->EscapeTimeout = engine.EscapeTimeout;
+      return driver;
+    }
+    case CT_PACKET: {
+      auto driver = std::make_unique<TPacketDriver>();
+      driver->TCPPort = engine.TCPPort;
+      driver->ComputerName = engine.ComputerName;
+      driver->BufferingType = engine.BufferingType;
+      return driver;
+    }
     default:
       return std::make_unique<TLocalDriver>();
   }

@@ -519,6 +519,18 @@ void MaskData(std::vector<bool>& mask, std::string_view data, size_t first, size
 // Table, row (2 bytes) and field after code and password: the request of 1Eh and 1Fh.
 constexpr size_t kTableAt = 5, kFieldAt = 8, kValueAt = 9;
 
+// The check byte is the XOR of the length and the data: beside masked bytes it would give away
+// their XOR, which is the whole password when it fits one byte. It is masked with them.
+void MaskCheckByte(std::vector<bool>& mask, std::string_view frame) {
+  bool any = false;
+  for (bool b : mask) any = any || b;
+  if (!any || frame.size() <= kDataStart) return;
+  const size_t at = kDataStart + static_cast<unsigned char>(frame[1]);
+  if (at >= frame.size()) return;
+  if (mask.size() <= at) mask.resize(at + 1, false);
+  mask[at] = true;
+}
+
 bool AddressesPasswordField(std::string_view data) {
   return DataByte(data, kTableAt) == kPasswordTable && DataByte(data, kFieldAt) == kPasswordField;
 }
@@ -544,6 +556,7 @@ std::vector<bool> PasswordMaskForFrame(std::string_view frame) {
     default:
       break;
   }
+  MaskCheckByte(mask, frame);
   return mask;
 }
 
@@ -566,6 +579,7 @@ std::vector<bool> PasswordMaskForAnswer(std::string_view request, std::string_vi
     default:
       break;
   }
+  MaskCheckByte(mask, answer);
   return mask;
 }
 

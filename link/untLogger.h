@@ -24,7 +24,7 @@
 //
 // Log file: the driver's texts are Windows-1251 and are written as they are, so the log is a
 // 1251 text file with CR LF line ends. Each line:
-//   2024-03-05 14:07:09.123 [1] DEBUG TPrinterProtocol - -> 02 05 10 ** ** ** ** 0B
+//   2024-03-05 14:07:09.123 [1] DEBUG TPrinterProtocol - -> 02 05 10 ** ** ** ** **
 // local time, the thread's number in this process (1 for the first thread that logged),
 // the level padded to five characters, the category and the message.
 //
@@ -136,7 +136,10 @@ std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask)
 //   1Eh writing table 2, field 1 (the operators' passwords, any row): the value, bytes 9 on.
 // A field is masked as far as the length byte and the frame reach into it, so a frame cut
 // short still hides what it holds of a password. Commands sent as the code alone (16h, 61h,
-// FCh), single control bytes and bytes without STX give an empty mask. The check byte stays.
+// FCh), single control bytes and bytes without STX give an empty mask. When any byte is
+// masked, the check byte (at 2 + N, when the frame reaches it) is masked too: as the XOR of
+// the length and the data it would give away the XOR of the masked bytes. A frame without
+// masked bytes keeps its check byte.
 std::vector<bool> PasswordMaskForFrame(std::string_view frame);
 // Mask of an answer frame (STX, length, command code, error byte, payload, check byte), given
 // the command frame that it answers (empty when not known):
@@ -144,6 +147,7 @@ std::vector<bool> PasswordMaskForFrame(std::string_view frame);
 //   1Fh: the whole payload when the request read table 2, field 1, and also when the request
 //        is not a read of some other field: a held answer whose request this side never saw
 //        may hold a password as well.
+// The check byte is masked with them, as for command frames.
 std::vector<bool> PasswordMaskForAnswer(std::string_view request, std::string_view answer);
 // Stands for a password value in value lines; the same whatever the password, so not even its
 // length shows.

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -114,5 +116,91 @@ std::array<uint16_t, 4> FileVersionOf(const std::filesystem::path& file);
 std::string SystemErrorMessage(uint32_t code);
 uint32_t LastSystemError();
 uint32_t CurrentProcessId();
+
+// ---- TCP sockets (Winsock on Windows, BSD sockets natively) -----------------------------
+
+// A socket operation failed or ran out of time. Code: the system error code (WSAGetLastError
+// or errno); 0 for a time-out or a connection the peer closed.
+class SocketError : public std::runtime_error {
+ public:
+  enum class Kind { Failed, Timeout, Closed };
+  SocketError(Kind kind, uint32_t code, const std::string& message)
+      : std::runtime_error(message), ErrorKind(kind), Code(code) {}
+  Kind ErrorKind;
+  uint32_t Code;
+};
+
+// One connected TCP stream. Every wait has its deadline in milliseconds. A receive that runs
+// out of time throws SocketError (Timeout) and keeps the connection and what it read of a
+// line; every other failure, and the peer's end, throws and closes it (Connected false).
+// Not for use by two threads at once.
+class TcpConnection {
+ public:
+  virtual ~TcpConnection() = default;
+  // Sends every byte before the deadline.
+  virtual void SendAll(std::string_view bytes, uint32_t timeoutMs) = 0;
+  // Waits up to the deadline for bytes and returns those that came (at most maxBytes, never
+  // none: no byte by the deadline throws Timeout, the peer's end throws Closed). Bytes that
+  // ReceiveLine read beyond its line come first.
+  std::string ReceiveSome(size_t maxBytes, uint32_t timeoutMs);
+  // One line ending in LF, returned without the LF and a CR before it. The whole line must
+  // come before the deadline; a line longer than maxLength throws Failed.
+  std::string ReceiveLine(uint32_t timeoutMs, size_t maxLength = 65536);
+  virtual bool Connected() const = 0;
+  // Closes the socket; later calls throw Closed. Closing twice does nothing.
+  virtual void Close() = 0;
+
+ protected:
+  // Reads what is there, waiting up to timeoutMs: 0 bytes means the peer closed; throws on
+  // failure or time-out.
+  virtual size_t ReceiveRaw(char* buffer, size_t size, uint32_t timeoutMs) = 0;
+
+ private:
+  std::string pending_;
+};
+
+// Connects to host:port (a name or a dotted address) before the deadline. Name resolution
+// itself is left to the system resolver. Throws SocketError.
+std::unique_ptr<TcpConnection> TcpConnect(const std::string& host, uint16_t port,
+                                          uint32_t timeoutMs);
+
+// A listening socket (servers of tests and tools; the loopback by default).
+class TcpListener {
+ public:
+  virtual ~TcpListener() = default;
+  // The port it listens on (the one the system chose when asked for 0).
+  virtual uint16_t Port() const = 0;
+  // The next connection, or nullptr when none came by the deadline; throws SocketError when
+  // the listener failed or was closed.
+  virtual std::unique_ptr<TcpConnection> Accept(uint32_t timeoutMs) = 0;
+  virtual void Close() = 0;
+};
+
+// Listens on address:port (port 0: any free one); the address may be reused at once after an
+// earlier listener on it ended. Throws SocketError.
+std::unique_ptr<TcpListener> TcpListen(const std::string& address, uint16_t port);
+
+// ---- UDP datagrams (Winsock on Windows, BSD sockets natively) --------------------------
+
+// An unconnected datagram socket: every datagram names its destination, so an error that an
+// earlier datagram left behind (ICMP port unreachable) never eats a later one.
+class UdpSocket {
+ public:
+  virtual ~UdpSocket() = default;
+  // Sends the bytes as one datagram to a dotted IPv4 address; throws SocketError.
+  virtual void SendTo(const std::string& address, uint16_t port, std::string_view bytes) = 0;
+  // The next datagram; nullopt when none came by the deadline. Throws SocketError.
+  virtual std::optional<std::string> Receive(uint32_t timeoutMs) = 0;
+  // The local port (the one the system chose when asked for 0).
+  virtual uint16_t Port() const = 0;
+  virtual void Close() = 0;
+};
+
+// A datagram socket bound to address:port (port 0: any free one). Throws SocketError.
+std::unique_ptr<UdpSocket> UdpOpen(const std::string& address = "0.0.0.0", uint16_t port = 0);
+
+// The port of a service name from the system's services list ("tcp" or "udp"); nullopt for
+// an unknown name.
+std::optional<uint16_t> ServicePort(const std::string& name, bool tcp);
 
 }  // namespace platform

@@ -14,6 +14,8 @@ void RegisterBuiltInCommands(FakeRegister& reg) {
   RegisterQueryCommands(reg);  // before the receipts: the full status is answered here
   RegisterServiceCommands(reg);
   RegisterReceiptCommands(reg);
+  RegisterEKLZCommands(reg);
+  RegisterGraphicsCommands(reg);
   // Later groups (receipts, reports, tables, ...) are added here.
 }
 

@@ -24,6 +24,8 @@ inline constexpr uint8_t kErrBadPassword = 0x4F;     // "Неверный пар
 struct ServiceState;  // FakeRegisterService.h
 struct ReceiptsState;  // FakeRegisterReceipts.h
 struct QueriesState;   // FakeRegisterQueries.h
+struct EKLZGroupState;  // FakeRegisterEKLZ.cpp
+struct GraphicsState;  // FakeRegisterGraphics.h
 
 struct RegisterState {
   // Device type (FCh).
@@ -54,6 +56,10 @@ struct RegisterState {
   std::shared_ptr<ReceiptsState> ReceiptsData;
   // Identity, fonts and IBM status of the query group (the full status and its neighbours).
   std::shared_ptr<QueriesState> QueriesData;
+  // The EKLZ and the slip printer (FakeRegisterEKLZ.h).
+  std::shared_ptr<EKLZGroupState> EKLZGroupData;
+  // Graphics memory, drawn ranges, barcodes and dot lines of the graphics group.
+  std::shared_ptr<GraphicsState> GraphicsData;
 
   RegisterState();
 };
@@ -102,6 +108,8 @@ void RegisterStatusCommands(FakeRegister& reg);    // FakeRegisterStatus.cpp
 void RegisterQueryCommands(FakeRegister& reg);     // FakeRegisterQueries.cpp
 void RegisterServiceCommands(FakeRegister& reg);   // FakeRegisterService.cpp
 void RegisterReceiptCommands(FakeRegister& reg);   // FakeRegisterReceipts.cpp
+void RegisterEKLZCommands(FakeRegister& reg);      // FakeRegisterEKLZ.cpp
+void RegisterGraphicsCommands(FakeRegister& reg);  // FakeRegisterGraphics.cpp
 void RegisterBuiltInCommands(FakeRegister& reg);   // every group; called by the constructor
 
 }  // namespace fakereg

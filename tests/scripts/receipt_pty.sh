@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest: run-serial
 # The receipt scenarios of the Windows build, under Wine, against the native fake register:
 # each scenario gets a fakereg of its own, serving a pty that the Wine prefix sees as COMn,
 # so it starts from a new register and goes through the Win32 communications API and Wine's

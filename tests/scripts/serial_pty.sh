@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest: run-serial
 # The serial link tests of the Windows build, under Wine, against the native fake register:
 # fakereg serves a pty that the Wine prefix sees as COMn (a dosdevices link), so the driver
 # goes through the Win32 communications API and Wine's serial layer. The tests drive the

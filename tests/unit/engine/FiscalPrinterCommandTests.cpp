@@ -262,7 +262,7 @@ TEST_F(EngineCoreTest, DriverIsCreatedByConnectionTypeAndPreparedForEveryCommand
 }
 
 TEST_F(EngineCoreTest, DefaultFactoryGivesTheSerialDriver) {
-  for (int32_t type : {0, 1, 2, 3, 4, 7, -1}) {
+  for (int32_t type : {0, 7, -1}) {
     auto driver = TFiscalPrinter::CreateDefaultDriver(*engine, type);
     EXPECT_NE(dynamic_cast<TLocalDriver*>(driver.get()), nullptr) << type;
   }

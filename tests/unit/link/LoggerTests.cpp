@@ -53,15 +53,20 @@ TEST(HexDump, Renders) {
 TEST(PasswordMask, CoversTheOperatorPasswordOfCommandFrames) {
   struct Case { std::string frame; std::string dump; };
   const Case cases[] = {
-      // 10h with the password 30: only data bytes 1..4 go.
-      {Bytes({0x02, 0x05, 0x10, 0x1E, 0x00, 0x00, 0x00, 0x0B}), "02 05 10 ** ** ** ** 0B"},
-      // Longer frame: the fields after the password stay readable.
-      {Bytes({0x02, 0x06, 0x13, 0x1E, 0x00, 0x00, 0x00, 0x01, 0x0A}), "02 06 13 ** ** ** ** 01 0A"},
-      // Commands without a password: FCh and 16h alone.
+      // 10h with the password 30: data bytes 1..4 go, and the check byte, which is
+      // 05 ^ 10 ^ 1E here and would give the password away.
+      {Bytes({0x02, 0x05, 0x10, 0x1E, 0x00, 0x00, 0x00, 0x0B}), "02 05 10 ** ** ** ** **"},
+      // Longer frame: the fields after the password stay readable, the check byte does not.
+      {Bytes({0x02, 0x06, 0x13, 0x1E, 0x00, 0x00, 0x00, 0x01, 0x0A}), "02 06 13 ** ** ** ** 01 **"},
+      // Commands without a password: FCh and 16h alone keep their check byte.
       {Bytes({0x02, 0x01, 0xFC, 0xFD}), "02 01 FC FD"},
       {Bytes({0x02, 0x01, 0x16, 0x17}), "02 01 16 17"},
       // A frame cut short still hides what of the password it holds.
       {Bytes({0x02, 0x05, 0x10, 0x1E, 0x00}), "02 05 10 ** **"},
+      {Bytes({0x02, 0x05, 0x10, 0x1E, 0x00, 0x00, 0x00}), "02 05 10 ** ** ** **"},
+      // The length byte says which byte is the check byte; a byte after it is no part of the frame.
+      {Bytes({0x02, 0x05, 0x10, 0x1E, 0x00, 0x00, 0x00, 0x0B, 0x06}), "02 05 10 ** ** ** ** ** 06"},
+      {Bytes({0x02, 0x01, 0xFC, 0xFD, 0x06}), "02 01 FC FD 06"},
       // Control bytes and answers without STX.
       {Bytes({0x05}), "05"},
       {Bytes({0x06}), "06"},
@@ -81,35 +86,102 @@ struct MaskCase {
 TEST(PasswordMask, CoversEveryPasswordFieldByCommandCode) {
   const MaskCase cases[] = {
       {"F3h: service password, new service password, no operator password",
-       "02 09 F3 78 56 34 12 21 43 65 87 72", "02 09 F3 ** ** ** ** ** ** ** ** 72"},
+       "02 09 F3 78 56 34 12 21 43 65 87 72", "02 09 F3 ** ** ** ** ** ** ** ** **"},
       {"F3h whose length byte ends inside the new password",
-       "02 07 F3 78 56 34 12 21 43 9E", "02 07 F3 ** ** ** ** ** ** 9E"},
+       "02 07 F3 78 56 34 12 21 43 9E", "02 07 F3 ** ** ** ** ** ** **"},
       {"0Dh: password, new tax-inspector password, RNM (7), INN (6)",
        "02 16 0D 1E 00 00 00 44 33 22 11 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 40",
-       "02 16 0D ** ** ** ** ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 40"},
+       "02 16 0D ** ** ** ** ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D **"},
       {"65h: password, new tax-inspector password, RNM (5), INN (6)",
        "02 14 65 1E 00 00 00 44 33 22 11 01 02 03 04 05 08 09 0A 0B 0C 0D 2B",
-       "02 14 65 ** ** ** ** ** ** ** ** 01 02 03 04 05 08 09 0A 0B 0C 0D 2B"},
+       "02 14 65 ** ** ** ** ** ** ** ** 01 02 03 04 05 08 09 0A 0B 0C 0D **"},
       {"1Eh: table 2, row 30, field 1, the value is a password",
        "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30 00 00 19",
-       "02 0D 1E ** ** ** ** 02 1E 00 01 ** ** ** ** 19"},
+       "02 0D 1E ** ** ** ** 02 1E 00 01 ** ** ** ** **"},
       {"1Eh: table 2, field 1 cut short inside the value",
        "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30", "02 0D 1E ** ** ** ** 02 1E 00 01 ** **"},
       {"1Eh: table 2, field 2 is an operator's name",
        "02 0D 1E 1E 00 00 00 02 01 00 02 CA E0 F1 F1 26",
-       "02 0D 1E ** ** ** ** 02 01 00 02 CA E0 F1 F1 26"},
+       "02 0D 1E ** ** ** ** 02 01 00 02 CA E0 F1 F1 **"},
       {"1Eh: table 1, field 1", "02 0A 1E 1E 00 00 00 01 01 00 01 05 0E",
-       "02 0A 1E ** ** ** ** 01 01 00 01 05 0E"},
+       "02 0A 1E ** ** ** ** 01 01 00 01 05 **"},
       {"1Fh: the request of a password read carries none of it",
-       "02 09 1F 1E 00 00 00 02 1E 00 01 15", "02 09 1F ** ** ** ** 02 1E 00 01 15"},
+       "02 09 1F 1E 00 00 00 02 1E 00 01 15", "02 09 1F ** ** ** ** 02 1E 00 01 **"},
       {"80h: a sale, only the operator password",
        "02 18 80 1E 00 00 00 DC 05 00 00 00 E8 03 00 00 00 01 00 00 00 00 41 41 41 41 B5",
-       "02 18 80 ** ** ** ** DC 05 00 00 00 E8 03 00 00 00 01 00 00 00 00 41 41 41 41 B5"},
+       "02 18 80 ** ** ** ** DC 05 00 00 00 E8 03 00 00 00 01 00 00 00 00 41 41 41 41 **"},
       {"61h alone", "02 01 61 60", "02 01 61 60"},
   };
   for (const MaskCase& c : cases) {
     const std::string frame = Hex(c.frame);
     EXPECT_EQ(HexDumpMasked(frame, PasswordMaskForFrame(frame)), c.dump) << c.what;
+  }
+}
+
+namespace {
+
+// A frame with its check byte: STX, the length, the data, the XOR of the length and the data.
+std::string Frame(const std::string& data) {
+  std::string frame = "\x02";
+  frame.push_back(static_cast<char>(data.size()));
+  frame += data;
+  unsigned char check = static_cast<unsigned char>(data.size());
+  for (char c : data) check ^= static_cast<unsigned char>(c);
+  frame.push_back(static_cast<char>(check));
+  return frame;
+}
+
+std::string LittleEndian(uint32_t value) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return s;
+}
+
+}  // namespace
+
+// Whatever the password, the dump is the same: neither its bytes nor the check byte tell it.
+TEST(PasswordMask, TheDumpDoesNotTellOnePasswordFromAnother) {
+  const uint32_t passwords[] = {1, 29, 30, 99, 0xFF, 0x100, 0x1E1E, 0x12345678, 0xFFFFFFFF};
+  struct Case {
+    const char* what;
+    std::string (*frame)(uint32_t password);
+    std::string (*answer)(uint32_t password);  // null: only the frame is dumped
+    const char* request;                       // the request the answer belongs to
+    const char* dump;
+  };
+  const Case cases[] = {
+      {"10h short status",
+       [](uint32_t p) { return Frame("\x10" + LittleEndian(p)); }, nullptr, "",
+       "02 05 10 ** ** ** ** **"},
+      {"F3h, the same password old and new",
+       [](uint32_t p) { return Frame("\xF3" + LittleEndian(p) + LittleEndian(p)); }, nullptr, "",
+       "02 09 F3 ** ** ** ** ** ** ** ** **"},
+      {"1Eh writing an operator's password",
+       [](uint32_t p) {
+         return Frame("\x1E" + LittleEndian(30) + std::string("\x02\x1E\x00\x01", 4) + LittleEndian(p));
+       },
+       nullptr, "", "02 0D 1E ** ** ** ** 02 1E 00 01 ** ** ** ** **"},
+      {"1Fh answer of a password read", nullptr,
+       [](uint32_t p) { return Frame(std::string("\x1F\x00", 2) + LittleEndian(p)); },
+       "02 09 1F 1E 00 00 00 02 1E 00 01 15", "02 06 1F 00 ** ** ** ** **"},
+      {"69h answer", nullptr,
+       [](uint32_t p) {
+         return Frame(std::string("\x69\x00", 2) + LittleEndian(p) +
+                      Hex("01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18"));
+       },
+       "", "02 16 69 00 ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18 **"},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t p : passwords) {
+      if (c.frame) {
+        const std::string frame = c.frame(p);
+        EXPECT_EQ(HexDumpMasked(frame, PasswordMaskForFrame(frame)), c.dump) << c.what << ", " << p;
+      } else {
+        const std::string answer = c.answer(p);
+        EXPECT_EQ(HexDumpMasked(answer, PasswordMaskForAnswer(Hex(c.request), answer)), c.dump)
+            << c.what << ", " << p;
+      }
+    }
   }
 }
 
@@ -126,19 +198,19 @@ TEST(PasswordMask, AnswersAreMaskedByTheRequestTheyAnswer) {
   };
   const Case cases[] = {
       {"1Fh of table 2, field 1", readPasswordField, "02 06 1F 00 39 30 00 00 10",
-       "02 06 1F 00 ** ** ** ** 10"},
+       "02 06 1F 00 ** ** ** ** **"},
       {"1Fh of table 4", readTextField, "02 06 1F 00 CA E0 F1 F1 33", "02 06 1F 00 CA E0 F1 F1 33"},
       {"1Fh of table 2, field 2", readOperatorName, "02 06 1F 00 CA E0 F1 F1 33",
        "02 06 1F 00 CA E0 F1 F1 33"},
       {"1Fh answer cut short", readPasswordField, "02 06 1F 00 39 30", "02 06 1F 00 ** **"},
       {"1Fh error answer", readPasswordField, "02 02 1F 4F 52", "02 02 1F 4F 52"},
       {"1Fh answer of an unknown request", "", "02 06 1F 00 39 30 00 00 10",
-       "02 06 1F 00 ** ** ** ** 10"},
+       "02 06 1F 00 ** ** ** ** **"},
       {"1Fh answer held from before a status query", shortStatus, "02 06 1F 00 39 30 00 00 10",
-       "02 06 1F 00 ** ** ** ** 10"},
+       "02 06 1F 00 ** ** ** ** **"},
       {"69h: the register's password", "",
        "02 16 69 00 78 56 34 12 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18 79",
-       "02 16 69 00 ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18 79"},
+       "02 16 69 00 ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18 **"},
       {"10h status answer", shortStatus, "02 0D 10 00 1E 13 00 04 00 00 FF D8 00 00 00 33",
        "02 0D 10 00 1E 13 00 04 00 00 FF D8 00 00 00 33"},
       {"1Eh answer", "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30 00 00 19", "02 02 1E 00 1C",
@@ -287,7 +359,7 @@ TEST_F(LoggerTest, ReadsTheFileBesideTheModule) {
     ++lines;
   EXPECT_EQ(lines, 2);
   EXPECT_EQ(rest, "");
-  EXPECT_NE(text.find("DEBUG TPrinterProtocol - -> 02 05 10 ** ** ** ** 0B\r\n"), std::string::npos);
+  EXPECT_NE(text.find("DEBUG TPrinterProtocol - -> 02 05 10 ** ** ** ** **\r\n"), std::string::npos);
   EXPECT_EQ(text.find("1E 00 00 00"), std::string::npos);
   // The 1251 bytes of the message reach the file unchanged.
   EXPECT_NE(text.find("INFO  TPrinterProtocol - Команда: 10h, Короткий запрос состояния\r\n"),

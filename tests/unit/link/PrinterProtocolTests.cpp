@@ -224,7 +224,7 @@ TEST(PrinterProtocol, LogsDrainedAnswersAndMasksPasswords) {
       EXPECT_EQ(r.level, logging::Level::Error);
     }
     EXPECT_EQ(r.message.find("1E 00 00 00"), std::string::npos) << r.message;
-    if (r.category == "TPrinterProtocol" && r.message.find("02 05 10 ** ** ** ** 0B") != std::string::npos)
+    if (r.category == "TPrinterProtocol" && r.message.find("02 05 10 ** ** ** ** **") != std::string::npos)
       frameMasked = true;
   }
   EXPECT_TRUE(drained);
@@ -260,38 +260,47 @@ TEST(PrinterProtocol, DumpsHidePasswordFieldsOfFramesAndAnswers) {
   const Case cases[] = {
       {"service password",
        "02 09 F3 78 56 34 12 21 43 65 87 72",
-       {"-> 02 09 F3 ** ** ** ** ** ** ** ** 72"},
+       {"-> 02 09 F3 ** ** ** ** ** ** ** ** **"},
        "F3 00", "02", {"<- F3 00 F1"}},
       {"fiscalization with the long RNM",
        "02 16 0D 1E 00 00 00 44 33 22 11 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 40",
-       {"-> 02 16 0D ** ** ** ** ** ** ** ** 01 02 03 04 05 06 07 08 09", "-> 0A 0B 0C 0D 40"},
+       {"-> 02 16 0D ** ** ** ** ** ** ** ** 01 02 03 04 05 06 07 08 09", "-> 0A 0B 0C 0D **"},
        "0D 00 01 02 0A 00 05 03 18", "09", {"<- 0D 00 01 02 0A 00 05 03 18 13"}},
       {"fiscalization",
        "02 14 65 1E 00 00 00 44 33 22 11 01 02 03 04 05 08 09 0A 0B 0C 0D 2B",
-       {"-> 02 14 65 ** ** ** ** ** ** ** ** 01 02 03 04 05 08 09 0A 0B", "-> 0C 0D 2B"},
+       {"-> 02 14 65 ** ** ** ** ** ** ** ** 01 02 03 04 05 08 09 0A 0B", "-> 0C 0D **"},
        "65 00 01 02 0A 00 05 03 18", "09", {"<- 65 00 01 02 0A 00 05 03 18 7B"}},
       {"writing an operator's password",
        "02 0D 1E 1E 00 00 00 02 1E 00 01 39 30 00 00 19",
-       {"-> 02 0D 1E ** ** ** ** 02 1E 00 01 ** ** ** ** 19"},
+       {"-> 02 0D 1E ** ** ** ** 02 1E 00 01 ** ** ** ** **"},
        "1E 00", "02", {"<- 1E 00 1C"}},
       {"reading an operator's password",
        "02 09 1F 1E 00 00 00 02 1E 00 01 15",
-       {"-> 02 09 1F ** ** ** ** 02 1E 00 01 15"},
-       "1F 00 39 30 00 00", "06", {"<- 1F 00 ** ** ** ** 10"}},
+       {"-> 02 09 1F ** ** ** ** 02 1E 00 01 **"},
+       "1F 00 39 30 00 00", "06", {"<- 1F 00 ** ** ** ** **"}},
       {"reading a text field",
        "02 09 1F 1E 00 00 00 04 04 00 01 09",
-       {"-> 02 09 1F ** ** ** ** 04 04 00 01 09"},
+       {"-> 02 09 1F ** ** ** ** 04 04 00 01 **"},
        "1F 00 CA E0 F1 F1", "06", {"<- 1F 00 CA E0 F1 F1 33"}},
       {"fiscalization parameters",
        "02 06 69 1E 00 00 00 01 70",
-       {"-> 02 06 69 ** ** ** ** 01 70"},
+       {"-> 02 06 69 ** ** ** ** 01 **"},
        "69 00 78 56 34 12 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05 03 18", "16",
-       {"<- 69 00 ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05", "<- 03 18 79"}},
+       {"<- 69 00 ** ** ** ** 01 02 03 04 05 06 07 08 09 0A 0B 10 00 05", "<- 03 18 **"}},
       {"short status, nothing but the operator password",
        "02 05 10 1E 00 00 00 0B",
-       {"-> 02 05 10 ** ** ** ** 0B"},
+       {"-> 02 05 10 ** ** ** ** **"},
        "10 00 1E 13 00 04 00 00 FF D8 00 00 00", "0D",
        {"<- 10 00 1E 13 00 04 00 00 FF D8 00 00 00 33"}},
+      {"short status with another one-byte password: the same dump",
+       "02 05 10 01 00 00 00 14",
+       {"-> 02 05 10 ** ** ** ** **"},
+       "10 00 1E 13 00 04 00 00 FF D8 00 00 00", "0D",
+       {"<- 10 00 1E 13 00 04 00 00 FF D8 00 00 00 33"}},
+      {"device type, no password: the check byte stays",
+       "02 01 FC FD",
+       {"-> 02 01 FC FD"},
+       "FC 00 00 02 01 00 00", "07", {"<- FC 00 00 02 01 00 00 F8"}},
   };
   for (const Case& c : cases) {
     LogOn on;
@@ -341,8 +350,16 @@ TEST(PrinterProtocol, APasswordAnswerStaysHiddenOnEveryPath) {
       EXPECT_EQ(first, 0) << c.setup;
     }
     const std::vector<std::string> dumps = ProtocolDumps(sink);
-    EXPECT_NE(std::find(dumps.begin(), dumps.end(), "<- 1F 00 ** ** ** ** 10"), dumps.end()) << c.setup;
-    for (const std::string& m : dumps) EXPECT_EQ(m.find("39 30"), std::string::npos) << c.setup << ": " << m;
+    const std::string hidden = "<- 1F 00 ** ** ** ** **";
+    EXPECT_NE(std::find(dumps.begin(), dumps.end(), hidden), dumps.end()) << c.setup;
+    for (const std::string& m : dumps) {
+      EXPECT_EQ(m.find("39 30"), std::string::npos) << c.setup << ": " << m;
+      // Every dump of the answer block, whole, cut short or with a spoilt check byte, shows
+      // nothing after the code and the error byte.
+      if (m.rfind("<- 1F 00", 0) == 0) {
+        EXPECT_EQ(hidden.rfind(m, 0), 0u) << c.setup << ": " << m;
+      }
+    }
   }
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+// One "#CREP" line of the cash-control protocol: the values of one event are kept in slots,
+// and Build turns them into the line of the kind chosen. The frame knows nothing of the
+// register or the network.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/untUtil.h"
+
+// An unknown frame kind (message "Неизвестный тип кадра").
+class ECashFrameError : public std::runtime_error {
+ public:
+  explicit ECashFrameError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Money as the automation interface holds it: ten-thousandths of the currency unit.
+using TCashMoney = int64_t;
+
+class TCustomCashFrame {
+ public:
+  virtual ~TCustomCashFrame() = default;
+  const std::vector<std::string>& Fields() const { return FFields; }
+
+ protected:
+  std::vector<std::string> FFields;
+};
+
+class TCashFrame : public TCustomCashFrame {
+ public:
+  // Value slots, in the order the protocol fills them.
+  double Summ1 = 0;                 // currency units
+  std::string ModelText;
+  std::string SerialNumber;
+  double PaymentAmount = 0;         // currency units
+  TCashMoney Price = 0;
+  int32_t PaymentType = 0;
+  double Quantity = 0;
+  TCashMoney ReceiptTotal = 0;
+  TCashMoney PositionAmount = 0;
+  TCashMoney ReceiptDiscounts = 0;
+  double Change = 0;                // currency units
+  int32_t ResultCode = 0;
+  std::string OperatorName;
+  std::string ReceiptType;
+  std::string DocumentNumber;
+  TDateTime DateTime = 0;
+  int32_t OperatorNumber = 0;
+  uint8_t FrameKind = 0;
+  std::string Text;
+
+  // The whole line of the kind in FrameKind, ending in CR LF, in code page 866. Raises
+  // ECashFrameError for a kind outside 0..15 (the field list then keeps what it held).
+  std::string Build();
+
+  // Wire code of a kind (1001 .. 9001); 0 for an unknown kind.
+  static int32_t FrameCode(uint8_t kind);
+  // XOR of the bytes after the first six characters, as two upper-case hex digits.
+  static std::string Checksum(std::string_view text);
+  // "DDMMYYYYHHNNSS".
+  static std::string FormatFrameDateTime(TDateTime value);
+  // Line breaks and other control characters in a text would split the line and let whoever
+  // writes the text forge frames; they go out as blanks.
+  static std::string CleanText(std::string_view text);
+
+  void AddInt(int64_t value);
+  void AddQuoted(std::string_view text);
+  void AddDateTime(TDateTime value);
+  void AddAmount(double value);
+  void AddQuantity(double value);
+  void AddPlain(std::string_view text);
+  void AddEmpty();
+  // Clears the field list and adds the ten header fields.
+  void AddHeader(int32_t code);
+
+ private:
+  std::string BuildLine() const;
+  static double MoneyToAmount(TCashMoney value) { return double(value) / 10000.0; }
+};

@@ -1,0 +1,462 @@
+// The table model and its two file formats (see PrinterTable.h).
+#include "engine/PrinterTable.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
+#include <set>
+#include <system_error>
+
+#include "Units/CodePage.h"
+#include "Units/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Blanks and control characters off both ends.
+std::string_view Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+std::string Format(const char* format, int32_t a) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, static_cast<int>(a));
+  return buf;
+}
+
+std::string Format(const char* format, int32_t a, int32_t b) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, format, static_cast<int>(a), static_cast<int>(b));
+  return buf;
+}
+
+// A decimal integer with an optional sign that fits 32 bits.
+std::optional<int32_t> ParseInt(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  size_t i = 0;
+  bool negative = false;
+  if (s[0] == '-' || s[0] == '+') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    value = value * 10 + (s[i] - '0');
+    if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+std::string PathText(const fs::path& p) {
+  try {
+    return cp::Utf16ToCp1251(p.u16string());
+  } catch (...) {
+    return p.string();
+  }
+}
+
+// The whole file; nullopt when there is none. Raises when it exists but cannot be read.
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  std::ifstream in;
+  if (fs::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+  if (!in.is_open()) throw ETableFileError("Не удалось открыть файл \"" + PathText(path) + "\"");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw ETableFileError("Ошибка чтения файла \"" + PathText(path) + "\"");
+  return text;
+}
+
+fs::path TempNameBeside(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = [] {
+    std::random_device rd;
+    return rd() ^ static_cast<unsigned>(
+                      std::chrono::steady_clock::now().time_since_epoch().count());
+  }();
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", seed + 0x9E3779B9u * ++counter);
+  fs::path name = target.filename();
+  name += suffix;
+  return target.parent_path() / name;
+}
+
+// Writes a temporary file beside the target and renames it into place: a failure on the way
+// leaves the old file as it was.
+void ReplaceFile(const fs::path& target, const std::string& bytes) {
+  std::error_code ec;
+  fs::path tmp = TempNameBeside(target);
+  for (int i = 0; i < 8 && fs::exists(tmp, ec); ++i) tmp = TempNameBeside(target);
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw ETableFileError("Не удалось создать файл \"" + PathText(target) + "\"");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      fs::remove(tmp, ec);
+      throw ETableFileError("Ошибка записи файла \"" + PathText(target) + "\"");
+    }
+  }
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    throw ETableFileError("Ошибка записи файла \"" + PathText(target) + "\"");
+  }
+}
+
+// Lines ended by CR LF, LF or a lone CR; a final line end opens no further line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The text between double quotes, its own quotes doubled, so that a comma or a quote in it
+// reads back whole.
+std::string Quoted(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// What a load found, applied to the model only when the whole file has been read.
+struct TLoadedField {
+  TPrinterTable* Table;
+  TFieldRec Data;
+  std::string Value;
+};
+
+void Commit(TPrinterTables& tables, std::vector<TLoadedField>& loaded) {
+  for (int32_t i = 0; i < tables.Count(); ++i) {
+    tables.Items(i).Fields.Clear();
+    tables.Items(i).Selected = false;
+  }
+  for (TLoadedField& f : loaded) {
+    f.Table->Selected = true;
+    f.Table->Fields.Add(f.Data).Value = std::move(f.Value);
+  }
+}
+
+const char kCsvHeader[] =
+    "// Номер таблицы,Ряд,Поле,Размер поля,Тип поля,Мин. значение, Макс.значение, "
+    "Название,Значение";
+const char kStructureSection[] = "Структура";
+
+}  // namespace
+
+// ---- Model -----------------------------------------------------------------------------------
+
+std::string TField::TypeText() const {
+  const char* name = Data.FieldType == 0 ? "число" : Data.FieldType == 1 ? "строка" : "";
+  return std::string("Тип: ") + name;
+}
+
+std::string TField::RangeText() const {
+  if (Data.FieldType != 0) return std::string();
+  return Format("Диапазон: %d..%d", Data.MinValue, Data.MaxValue);
+}
+
+std::string TField::SizeText() const {
+  if (Data.FieldType == 1) return Format("Максимальная длина: %d", Data.Size);
+  return Format("Размер, байт: %d", Data.Size);
+}
+
+TField& TFields::Add(const TFieldRec& data) {
+  items_.push_back(std::make_unique<TField>(this, data));
+  return *items_.back();
+}
+
+void TFields::Clear() { items_.clear(); }
+
+void TFields::Delete(int32_t index) {
+  if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
+}
+
+TField& TFields::Items(int32_t index) {
+  if (index < 0 || index >= Count()) throw std::out_of_range("TFields.Items");
+  return *items_[static_cast<size_t>(index)];
+}
+
+const TField& TFields::Items(int32_t index) const {
+  return const_cast<TFields*>(this)->Items(index);
+}
+
+TField* TFields::Find(int32_t field, int32_t row) {
+  for (auto& f : items_)
+    if (f->Data.Field == field && f->Data.Row == row) return f.get();
+  return nullptr;
+}
+
+const TField* TFields::Find(int32_t field, int32_t row) const {
+  return const_cast<TFields*>(this)->Find(field, row);
+}
+
+TPrinterTable& TPrinterTables::Add(const TPrinterTableRec& data) {
+  items_.push_back(std::make_unique<TPrinterTable>(this, data));
+  return *items_.back();
+}
+
+void TPrinterTables::Clear() { items_.clear(); }
+
+void TPrinterTables::Delete(int32_t index) {
+  if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
+}
+
+TPrinterTable& TPrinterTables::Items(int32_t index) {
+  if (index < 0 || index >= Count()) throw std::out_of_range("TPrinterTables.Items");
+  return *items_[static_cast<size_t>(index)];
+}
+
+const TPrinterTable& TPrinterTables::Items(int32_t index) const {
+  return const_cast<TPrinterTables*>(this)->Items(index);
+}
+
+TPrinterTable* TPrinterTables::FindByNumber(int32_t number) {
+  for (auto& t : items_)
+    if (t->Data.Number == number) return t.get();
+  return nullptr;
+}
+
+const TPrinterTable* TPrinterTables::FindByNumber(int32_t number) const {
+  return const_cast<TPrinterTables*>(this)->FindByNumber(number);
+}
+
+bool TPrinterTables::AnySelected() const {
+  for (const auto& t : items_)
+    if (t->Selected) return true;
+  return false;
+}
+
+// ---- Format list ---------------------------------------------------------------------------
+
+TPrinterTableFormat& TPrinterTableFormats::Add(std::unique_ptr<TPrinterTableFormat> format) {
+  items_.push_back(std::move(format));
+  return *items_.back();
+}
+
+TPrinterTableFormat& TPrinterTableFormats::Items(int32_t index) const {
+  if (index < 0 || index >= Count()) throw ETableFileError("Неверный индекс формата файла");
+  return *items_[static_cast<size_t>(index)];
+}
+
+// ---- Comma-separated format -----------------------------------------------------------------
+
+std::string GetCsvField(std::string_view line, int k) {
+  if (k < 1) return std::string();
+  bool quoted = false;
+  int number = 1;
+  size_t start = 0;
+  size_t i = 0;
+  for (; i < line.size(); ++i) {
+    if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == ',' && !quoted) {
+      if (number == k) break;
+      ++number;
+      start = i + 1;
+    }
+  }
+  if (number != k) return std::string();
+  std::string_view text = line.substr(start, i - start);
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+  text = text.substr(1, text.size() - 2);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t j = 0; j < text.size(); ++j) {
+    out += text[j];
+    if (text[j] == '"' && j + 1 < text.size() && text[j + 1] == '"') ++j;
+  }
+  return out;
+}
+
+std::string TCsvPrinterTableFormat::GetFilter() const { return "Файлы таблиц (*.csv)|*.csv|"; }
+
+void TCsvPrinterTableFormat::SaveToFile(const fs::path& fileName,
+                                        const TPrinterTables& tables) const {
+  std::string text;
+  for (int32_t t = 0; t < tables.Count(); ++t) {
+    const TPrinterTable& table = tables.Items(t);
+    if (!table.Selected) continue;
+    // The comment is never read back; a line break in the name must not start a record.
+    std::string comment = Format("// Таблица %d, ", table.Data.Number) + table.Data.Name;
+    for (char& c : comment)
+      if (c == '\r' || c == '\n') c = ' ';
+    text += comment + "\r\n";
+    text += std::string(kCsvHeader) + "\r\n";
+    for (int32_t i = 0; i < table.Fields.Count(); ++i) {
+      const TField& f = table.Fields.Items(i);
+      char numbers[160];
+      std::snprintf(numbers, sizeof numbers, "%d,%d,%d,%d,%d,%d,%d,", int(f.Data.Table),
+                    int(f.Data.Row), int(f.Data.Field), int(f.Data.Size), int(f.Data.FieldType),
+                    int(f.Data.MinValue), int(f.Data.MaxValue));
+      const std::string_view name = Trim(f.Data.Name);
+      // A record is one line: a line break in it would make a file that cannot be read back.
+      if (name.find_first_of("\r\n") != std::string_view::npos ||
+          f.Value.find_first_of("\r\n") != std::string::npos)
+        throw ETableFileError("Значение поля " + std::to_string(f.Data.Field) + " ряда " +
+                              std::to_string(f.Data.Row) + " таблицы " +
+                              std::to_string(f.Data.Table) +
+                              " содержит перевод строки; файл \"" + PathText(fileName) +
+                              "\" не записан");
+      text += numbers;
+      // Plain names stay as they always were; one with a comma or a quote is quoted so that
+      // the fields after it keep their places.
+      if (name.find_first_of(",\"") != std::string_view::npos)
+        text += Quoted(name);
+      else
+        text += name;
+      text += ',' + Quoted(f.Value) + "\r\n";
+    }
+  }
+  ReplaceFile(fileName, text);
+}
+
+void TCsvPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTables& tables) const {
+  const std::optional<std::string> text = ReadWholeFile(fileName);
+  if (!text) return;
+  std::vector<TLoadedField> loaded;
+  const std::vector<std::string_view> lines = SplitLines(*text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = Trim(lines[n]);
+    // Blank lines carry no record: a hand-edited file often ends with some.
+    if (line.empty() || line.substr(0, 2) == "//") continue;
+    int32_t numbers[7];
+    for (int k = 1; k <= 7; ++k) {
+      const std::string field = GetCsvField(line, k);
+      const std::optional<int32_t> value = ParseInt(Trim(field));
+      if (!value)
+        throw ETableFileError("Ошибка в файле \"" + PathText(fileName) + "\", строка " +
+                              std::to_string(n + 1) + ": \"" + field +
+                              "\" не является целым числом");
+      numbers[k - 1] = *value;
+    }
+    TPrinterTable* table = tables.FindByNumber(numbers[0]);
+    if (!table) continue;
+    TFieldRec rec;
+    rec.Table = numbers[0];
+    rec.Row = numbers[1];
+    rec.Field = numbers[2];
+    rec.Size = numbers[3];
+    rec.FieldType = numbers[4];
+    rec.MinValue = numbers[5];
+    rec.MaxValue = numbers[6];
+    rec.Name = GetCsvField(line, 8);
+    loaded.push_back({table, rec, GetCsvField(line, 9)});
+  }
+  Commit(tables, loaded);
+}
+
+// ---- INI-style format -----------------------------------------------------------------------
+
+std::string TIniPrinterTableFormat::GetFilter() const { return "Файлы таблиц (*.txt)|*.txt|"; }
+
+void TIniPrinterTableFormat::SaveToFile(const fs::path& fileName,
+                                        const TPrinterTables& tables) const {
+  if (!tables.AnySelected()) {
+    // Nothing to write: the file the user named goes, as a save always replaces it.
+    std::error_code ec;
+    fs::remove(fileName, ec);
+    if (fs::exists(fileName, ec))
+      throw ETableFileError("Не удалось удалить файл \"" + PathText(fileName) + "\"");
+    return;
+  }
+  TIniFile ini;
+  try {
+    for (int32_t t = 0; t < tables.Count(); ++t) {
+      const TPrinterTable& table = tables.Items(t);
+      if (!table.Selected) continue;
+      const std::string section = Format("%d", table.Data.Number);
+      for (int32_t i = 0; i < table.Fields.Count(); ++i) {
+        const TField& f = table.Fields.Items(i);
+        ini.WriteString(section, Format("%.4d.%.4d", f.Data.Row, f.Data.Field),
+                        f.IsString() ? "\"" + f.Value + "\"" : f.Value);
+      }
+    }
+    for (int32_t t = 0; t < tables.Count(); ++t) {
+      const TPrinterTable& table = tables.Items(t);
+      if (!table.Selected) continue;
+      ini.WriteString(kStructureSection, Format("%.4d", table.Data.Number), table.Data.Name);
+      for (int32_t i = 0; i < table.Fields.Count(); ++i) {
+        const TField& f = table.Fields.Items(i);
+        std::string description = "\"" + f.Data.Name + "\"";
+        if (f.IsString()) {
+          description += ".1." + std::to_string(f.Data.Size);
+        } else {
+          description += ".0." + std::to_string(f.Data.Size) + "." +
+                         std::to_string(f.Data.MinValue) + "." + std::to_string(f.Data.MaxValue);
+        }
+        ini.WriteString(kStructureSection, Format("%.4d.%.4d", table.Data.Number, f.Data.Field),
+                        description);
+      }
+    }
+    ini.SaveToFile(fileName);
+  } catch (const EIniFileError& e) {
+    throw ETableFileError(std::string(e.what()) + " (" + PathText(fileName) + ")");
+  }
+}
+
+void TIniPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTables& tables) const {
+  TIniFile ini;
+  try {
+    if (!ini.LoadFromFile(fileName)) return;
+  } catch (const EIniFileError& e) {
+    throw ETableFileError(e.what());
+  }
+  if (ini.Damaged()) {
+    const TIniFile::BadLine& bad = ini.BadLines().front();
+    throw ETableFileError("Ошибка в файле \"" + PathText(fileName) + "\", строка " +
+                          std::to_string(bad.Number) + ": \"" + bad.Text + "\"");
+  }
+  std::vector<TLoadedField> loaded;
+  std::set<std::string> sectionsSeen;
+  for (const std::string& section : ini.ReadSections()) {
+    // A second section of the same name reads as the first; take it once.
+    if (!sectionsSeen.insert(cp::UpperCase1251(section)).second) continue;
+    const std::optional<int32_t> number = ParseInt(section);
+    if (!number) continue;  // "Структура" and anything else that names no table
+    TPrinterTable* table = tables.FindByNumber(*number);
+    if (!table) continue;
+    std::set<std::string> keysSeen;
+    for (const std::string& key : ini.ReadSection(section)) {
+      if (!keysSeen.insert(cp::UpperCase1251(key)).second) continue;
+      // "rrrr.ffff": split at the point, so rows and fields of five digits read back too.
+      const size_t point = key.find('.');
+      if (point == std::string::npos) continue;
+      const std::optional<int32_t> row = ParseInt(std::string_view(key).substr(0, point));
+      const std::optional<int32_t> field = ParseInt(std::string_view(key).substr(point + 1));
+      if (!row || !field) continue;
+      TFieldRec rec;
+      rec.Table = *number;
+      rec.Row = *row;
+      rec.Field = *field;
+      loaded.push_back({table, rec, ini.ReadValue(section, key).value_or(std::string())});
+    }
+  }
+  Commit(tables, loaded);
+}

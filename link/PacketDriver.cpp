@@ -1,0 +1,309 @@
+#include "link/PacketDriver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "link/DriverError.h"
+#include "link/PrinterProtocol.h"
+#include "link/untLogger.h"
+#include "link/untUtil.h"
+#include "platform/Platform.h"
+
+namespace {
+
+class SocketPacketConnection : public TPacketConnection {
+ public:
+  bool Connected() const override { return socket_ && socket_->Connected(); }
+  void Connect(const std::string& host, int32_t port, uint32_t timeoutMs) override {
+    socket_.reset();
+    if (port <= 0 || port > 65535) throw std::runtime_error("Неверный номер порта TCP: " + std::to_string(port));
+    socket_ = platform::TcpConnect(host, static_cast<uint16_t>(port), timeoutMs);
+  }
+  void Disconnect() override { socket_.reset(); }
+  void WriteLine(const std::string& line, uint32_t timeoutMs) override {
+    if (!socket_) throw std::runtime_error("Нет соединения с сервером печати");
+    socket_->SendAll(line, timeoutMs);
+  }
+  std::string ReadLine(uint32_t timeoutMs, size_t maxLength) override {
+    if (!socket_) throw std::runtime_error("Нет соединения с сервером печати");
+    return socket_->ReceiveLine(timeoutMs, maxLength);
+  }
+
+ private:
+  std::unique_ptr<platform::TcpConnection> socket_;
+};
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '\t'))
+    text.pop_back();
+  return text;
+}
+
+uint32_t SaturatingAdd(uint32_t a, int64_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + std::max<int64_t>(0, b);
+  return static_cast<uint32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
+// The answer a queued command gets at once: its own code, no error, a zero operator byte.
+std::string QueuedAnswer(uint8_t code) {
+  std::string data;
+  data += static_cast<char>(code);
+  data += '\0';
+  data += '\0';
+  std::string frame(1, static_cast<char>(TPrinterProtocol::STX));
+  frame += static_cast<char>(data.size());
+  frame += data;
+  frame += static_cast<char>(TPrinterProtocol::CalcCRC(frame.substr(1)));
+  return frame;
+}
+
+// The batch answer is handed on as a register answer: it must be a whole, intact frame.
+void CheckAnswerFrame(const std::string& answer) {
+  if (answer.size() < 5 || static_cast<uint8_t>(answer[1]) != answer.size() - 3)
+    RaiseDriverError(E_ANSWERLENGTH);
+  if (static_cast<uint8_t>(answer[0]) != TPrinterProtocol::STX ||
+      TPrinterProtocol::CalcCRC(std::string_view(answer).substr(1, answer.size() - 2)) !=
+          static_cast<uint8_t>(answer.back()))
+    RaiseDriverError(E_NOHARDWARE);
+}
+
+}  // namespace
+
+std::unique_ptr<TPacketConnection> CreateSocketPacketConnection() {
+  return std::make_unique<SocketPacketConnection>();
+}
+
+TPacketDriver::TPacketDriver(std::unique_ptr<TPacketConnection> connection)
+    : connection_(connection ? std::move(connection) : CreateSocketPacketConnection()) {}
+
+TPacketDriver::~TPacketDriver() {
+  try {
+    if (!Buffer.empty()) Flush(false);
+  } catch (const std::exception& e) {
+    try {
+      Logger().Error("Queued commands lost: not sent before the driver closed", &e);
+    } catch (...) {
+    }
+  }
+  try {
+    connection_->Disconnect();
+  } catch (...) {
+  }
+}
+
+TLogger& TPacketDriver::Logger() {
+  if (!logger_) logger_ = std::make_unique<TLogger>("TPacketDriver");
+  return *logger_;
+}
+
+bool TPacketDriver::IsQueued(uint8_t code) {
+  switch (code) {
+    case 0x12: case 0x17: case 0x18: case 0x29: case 0x2F:
+    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84:
+    case 0x86: case 0x87: case 0x8A: case 0x8B: case 0x8D:
+    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TPacketDriver::ParseReplyLine(const std::string& line, int32_t& code, bool& last, std::string& text) {
+  if (line.size() < 3) return false;
+  for (int i = 0; i < 3; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+  if (line.size() == 3) {
+    last = true;
+    text.clear();
+    return true;
+  }
+  if (line[3] != ' ' && line[3] != '-') return false;
+  last = line[3] == ' ';
+  text = line.substr(4);
+  return true;
+}
+
+void TPacketDriver::ConnectionFailed(const std::exception& e) {
+  try {
+    connection_->Disconnect();
+  } catch (...) {
+  }
+  PortOpened = false;
+  if (const auto* driverError = dynamic_cast<const EDriverError*>(&e)) throw *driverError;
+  RaiseError(E_UNKNOWN, e.what());
+}
+
+void TPacketDriver::ConnectionSetup() {
+  if (connection_->Connected()) return;
+  try {
+    connection_->Connect(ComputerName, TCPPort, ConnectTimeout);
+  } catch (const std::exception& e) {
+    ConnectionFailed(e);
+  }
+  // The server forgets the port of a connection that ended.
+  PortOpened = false;
+  char head[64];
+  std::snprintf(head, sizeof head, "OPENSESSION %u ", static_cast<unsigned>(platform::CurrentProcessId()));
+  try {
+    Request(head + GetLocalComputerName() + " " + HexString(GetActiveWindowTitle()));
+  } catch (...) {
+    // Without its session the connection is of no use; the next request starts again.
+    connection_->Disconnect();
+    throw;
+  }
+}
+
+std::string TPacketDriver::Request(const std::string& line, uint32_t timeoutMs) {
+  ConnectionSetup();
+  if (timeoutMs == 0) timeoutMs = RequestTimeout;
+  int32_t code = 0;
+  std::string text;
+  try {
+    // Frames carry operator passwords, and answers may too: batches are logged by size only
+    // (the protocol dump of the engine masks them where it shows frames).
+    const bool batch = line.rfind("COMMAND ", 0) == 0;
+    Logger().Debug(batch ? "-> COMMAND (" + std::to_string((line.size() - 8) / 2) + " bytes)" : "-> " + line);
+    connection_->WriteLine(line + "\r\n", RequestTimeout);
+    for (size_t n = 0;; ++n) {
+      const std::string reply = connection_->ReadLine(timeoutMs, MaxLineLength);
+      Logger().Debug(batch ? "<- " + reply.substr(0, 4) + "(" + std::to_string(reply.size()) + " characters)"
+                           : "<- " + reply);
+      bool last = false;
+      std::string part;
+      if (n >= MaxReplyLines || !ParseReplyLine(reply, code, last, part))
+        throw std::runtime_error("Неверный ответ сервера печати");
+      if (n > 0) text += "\r\n";
+      text += TrimRight(part);
+      if (last) break;
+    }
+  } catch (const std::exception& e) {
+    ConnectionFailed(e);
+  }
+  text = TrimRight(text);
+  if (code != 300) RaiseError(code - 300, text);
+  return text;
+}
+
+void TPacketDriver::Connect() { ConnectionSetup(); }
+
+void TPacketDriver::Disconnect() {
+  std::exception_ptr failure;
+  if (!Buffer.empty() && connection_->Connected()) {
+    try {
+      Flush(false);
+    } catch (const std::exception& e) {
+      Logger().Error("Queued commands not sent before disconnecting", &e);
+      failure = std::current_exception();
+    }
+  }
+  if (connection_->Connected()) connection_->Disconnect();
+  PortOpened = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TPacketDriver::OpenPort() {
+  portWanted_ = true;
+  if (PortOpened) return;
+  Request("OPENPORT " + std::to_string(ComNumber) + " " + std::to_string(BaudRate) + " " +
+          std::to_string(ByteTimeout));
+  PortOpened = true;
+}
+
+void TPacketDriver::ClosePort() {
+  // Commands already reported as done go out before the port closes.
+  if (!Buffer.empty()) Flush(false);
+  PortOpened = false;
+  portWanted_ = false;
+  Request("CLOSEPORT");
+}
+
+void TPacketDriver::LockPort() { Request("LOCKPORT " + std::to_string(ComNumber)); }
+
+void TPacketDriver::UnlockPort() { Request("UNLOCKPORT " + std::to_string(ComNumber)); }
+
+void TPacketDriver::AdminUnlockPort(int32_t comNumber) {
+  Request("ADMINUNLOCKPORT " + std::to_string(comNumber));
+}
+
+void TPacketDriver::AdminUnlockPorts() { Request("ADMINUNLOCKALL"); }
+
+void TPacketDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
+  // Checked before the item joins the queue, so a refused call never runs later.
+  if (BufferingType != 0 && BufferingType != 1) throw std::runtime_error("Invalid buffering type");
+  lastItem_ = Buffer.size();
+  Buffer += LongToBin(static_cast<uint32_t>(timeoutMs));
+  Buffer += frame;
+  queuedTimeout_ = SaturatingAdd(queuedTimeout_, timeoutMs);
+  const uint8_t code = frame.size() > 2 ? static_cast<uint8_t>(frame[2]) : 0;
+  if (BufferingType == 1 && IsQueued(code)) {
+    Answer = QueuedAnswer(code);
+    return;
+  }
+  Flush(true);
+}
+
+void TPacketDriver::Flush(bool forCaller) {
+  if (Buffer.empty()) return;
+  const std::string batch = Buffer;
+  const size_t lastItem = forCaller ? lastItem_ : Buffer.size();
+  const uint8_t lastCode = lastItem + 6 < batch.size() ? static_cast<uint8_t>(batch[lastItem + 6]) : 0;
+  std::string text;
+  try {
+    ConnectionSetup();
+    // A connection made afresh has no port open at the server.
+    if (!PortOpened && portWanted_) OpenPort();
+    text = Request("COMMAND " + HexString(batch), SaturatingAdd(RequestTimeout, queuedTimeout_));
+  } catch (...) {
+    // The command that asked for the flush fails, and its caller hears so; the commands queued
+    // before it were reported as done and wait for the next flush.
+    if (forCaller) {
+      Buffer.erase(lastItem);
+      const uint32_t t = static_cast<uint32_t>(BinToInt(batch, static_cast<int>(lastItem) + 1, 4));
+      queuedTimeout_ = queuedTimeout_ >= t ? queuedTimeout_ - t : 0;
+    }
+    if (!Buffer.empty())
+      Logger().Error("Flush failed; " + std::to_string(Buffer.size()) +
+                     " bytes of queued commands kept for the next flush (they may have run if the reply was lost)");
+    throw;
+  }
+  Buffer.clear();
+  queuedTimeout_ = 0;
+
+  const std::string answer = HexToStr(text);
+  CheckAnswerFrame(answer);
+  const uint8_t code = static_cast<uint8_t>(answer[2]);
+  const uint8_t error = static_cast<uint8_t>(answer[3]);
+  if (forCaller) Answer = answer;
+  if ((code != lastCode || !forCaller) && error != 0) {
+    // The server stopped the batch at a queued command that failed; the commands after it
+    // did not run.
+    char line[96];
+    std::snprintf(line, sizeof line, "Queued command %.2Xh failed with error %.2Xh", code, error);
+    Logger().Error(line);
+    RaiseError(error, TPrinterError::GetErrorText(error));
+  }
+}
+
+std::string TPacketDriver::GetDescription() {
+  return "PRINTSRV:" + ComputerName + " " + TPrinterDriver::GetDescription();
+}
+
+std::string TPacketDriver::GetServerVersion() { return Request("GETVERSION"); }
+
+std::string TPacketDriver::GetServerComputerName() { return Request("GETCOMPUTERNAME"); }
+
+std::string TPacketDriver::GetPortNames() {
+  const std::string text = Request("GETPORTNAMES");
+  std::string result;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    result += text.substr(pos, end - pos) + "\r\n";
+    pos = end + 2;
+  }
+  return result;
+}

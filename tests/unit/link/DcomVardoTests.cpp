@@ -1,0 +1,296 @@
+// TDCOMDriver through real COM (Windows build, under Wine): a fake server object with a
+// hand-written IDispatch over a FakeVardo session, registered in this process with
+// CoRegisterClassObject, and activated by the driver as a local server would be.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Units/CodePage.h"
+#include "fakes/FakeRegister.h"
+#include "fakes/FakeVardo.h"
+#include "fakes/ScriptedDriver.h"
+#include "link/ComError.h"
+#include "link/DriverError.h"
+#include "link/TCPDriver.h"
+
+namespace {
+
+using tamok_test::Hex;
+
+const wchar_t* const kMethods[] = {
+    L"Connect",         L"OpenPort",        L"ClosePort",        L"SendData",  L"LockPort",
+    L"UnlockPort",      L"AdminUnlockPort", L"AdminUnlockPorts", L"OpenCheck", L"CloseCheck",
+    L"GetComputerName", L"ServerVersion",   L"ResultDescription"};
+
+// What the test sees of the calls: the kinds of the arguments, as they came.
+std::vector<std::wstring> g_kinds;
+// Answers go out with each byte widened through 1251 (what an ANSI conversion would do).
+bool g_widenAnswer = false;
+
+BSTR MakeBstr(const std::wstring& s) { return SysAllocStringLen(s.data(), UINT(s.size())); }
+
+class FakeDispatch : public IDispatch {
+ public:
+  explicit FakeDispatch(std::unique_ptr<TVardoServer> session) : session_(std::move(session)) {}
+  virtual ~FakeDispatch() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                          DISPID* ids) override {
+    if (count != 1) return E_INVALIDARG;
+    for (DISPID i = 0; i < DISPID(std::size(kMethods)); ++i) {
+      if (lstrcmpiW(names[0], kMethods[i]) == 0) {
+        ids[0] = i + 1;
+        return S_OK;
+      }
+    }
+    ids[0] = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (!(flags & DISPATCH_METHOD) || id < 1 || id > DISPID(std::size(kMethods)))
+      return DISP_E_MEMBERNOTFOUND;
+    // Arguments in the server's order.
+    std::vector<VARIANT*> a;
+    for (UINT i = params->cArgs; i > 0; --i) a.push_back(&params->rgvarg[i - 1]);
+    std::wstring kinds = kMethods[id - 1];
+    for (VARIANT* v : a) kinds += L" " + std::to_wstring(v->vt);
+    g_kinds.push_back(kinds);
+    auto i4 = [&](size_t i) { return a[i]->vt == (VT_BYREF | VT_I4) ? *a[i]->plVal : a[i]->lVal; };
+    auto text = [&](size_t i) {
+      return cp::WideToCp1251(std::wstring_view(a[i]->bstrVal, SysStringLen(a[i]->bstrVal)));
+    };
+    auto setCode = [&](int32_t code) {
+      if (!result) return;
+      VariantInit(result);
+      result->vt = VT_I4;
+      result->lVal = code;
+    };
+    auto setText = [&](const std::string& s) {
+      VariantInit(result);
+      result->vt = VT_BSTR;
+      result->bstrVal = MakeBstr(cp::Cp1251ToWide(s));
+    };
+    TVardoServer& s = *session_;
+    switch (id) {
+      case 1:
+        setCode(s.Connect(i4(0), text(1), text(2)));
+        break;
+      case 2:
+        setCode(s.OpenPort(i4(0), i4(1), i4(2)));
+        break;
+      case 3:
+        setCode(s.ClosePort());
+        break;
+      case 4: {
+        if (a.size() != 3 || a[0]->vt != (VT_BYREF | VT_I4) || a[1]->vt != VT_BSTR ||
+            a[2]->vt != (VT_BYREF | VT_I4))
+          return DISP_E_TYPEMISMATCH;
+        std::string frame;
+        for (UINT k = 0; k < SysStringLen(a[1]->bstrVal); ++k) {
+          if (a[1]->bstrVal[k] > 0xFF) return DISP_E_TYPEMISMATCH;
+          frame += char(a[1]->bstrVal[k]);
+        }
+        int32_t timeout = *a[0]->plVal;
+        int32_t error = *a[2]->plVal;
+        const std::string answer = s.SendData(timeout, frame, error);
+        *a[0]->plVal = timeout;
+        *a[2]->plVal = error;
+        std::wstring units;
+        if (g_widenAnswer) {
+          units = cp::Cp1251ToWide(answer);
+        } else {
+          for (char c : answer) units += wchar_t(uint8_t(c));
+        }
+        VariantInit(result);
+        result->vt = VT_BSTR;
+        result->bstrVal = MakeBstr(units);
+        break;
+      }
+      case 5:
+        setCode(s.LockPort(i4(0)));
+        break;
+      case 6:
+        setCode(s.UnlockPort());
+        break;
+      case 7: {
+        int32_t com = i4(0);
+        setCode(s.AdminUnlockPort(com));
+        break;
+      }
+      case 8:
+        setCode(s.AdminUnlockPorts());
+        break;
+      case 9: {
+        int32_t com = i4(0), pass = i4(1);
+        setCode(s.OpenCheck(com, pass));
+        break;
+      }
+      case 10: {
+        int32_t com = i4(0);
+        setCode(s.CloseCheck(com));
+        break;
+      }
+      case 11:
+        setText(s.GetComputerName());
+        break;
+      case 12:
+        setText(s.ServerVersion());
+        break;
+      case 13:
+        setText(s.ResultDescription());
+        break;
+    }
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  std::unique_ptr<TVardoServer> session_;
+};
+
+class FakeFactory : public IClassFactory {
+ public:
+  explicit FakeFactory(fakevardo::FakeVardo& model) : model_(model) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto* object = new FakeDispatch(model_.NewSession());
+    const HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  fakevardo::FakeVardo& model_;
+};
+
+class DcomVardoTest : public ::testing::Test {
+ protected:
+  DcomVardoTest() : model(&reg), factory(model) {
+    initialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    CLSID clsid;
+    const std::wstring guid = cp::Cp1251ToWide(VardoClassGuid);
+    CLSIDFromString(const_cast<LPOLESTR>(guid.c_str()), &clsid);
+    registered = SUCCEEDED(
+        CoRegisterClassObject(clsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+    g_kinds.clear();
+    g_widenAnswer = false;
+    driver.ComNumber = 1;
+    driver.BaudRate = 4800;
+    driver.ByteTimeout = 100;
+  }
+  ~DcomVardoTest() override {
+    driver.Disconnect();
+    if (registered) CoRevokeClassObject(cookie);
+    if (initialized) CoUninitialize();
+  }
+
+  fakereg::FakeRegister reg;
+  fakevardo::FakeVardo model;
+  FakeFactory factory;
+  TDCOMDriver driver;
+  bool initialized = false;
+  bool registered = false;
+  DWORD cookie = 0;
+};
+
+TEST_F(DcomVardoTest, CallsGoByNameWithTheServersArgumentKinds) {
+  ASSERT_TRUE(registered);
+  driver.OpenPort();
+  driver.SendCommand(10000, Hex("02 05 10 1E 00 00 00 0B"));
+  driver.LockPort();
+  driver.OpenCheck(1, 30);
+  const std::wstring i4 = std::to_wstring(VT_I4), bstr = std::to_wstring(VT_BSTR),
+                     ref = std::to_wstring(VT_BYREF | VT_I4);
+  EXPECT_EQ(g_kinds, (std::vector<std::wstring>{
+                         L"Connect " + i4 + L" " + bstr + L" " + bstr,
+                         L"OpenPort " + i4 + L" " + i4 + L" " + i4,
+                         L"SendData " + ref + L" " + bstr + L" " + ref,
+                         L"LockPort " + i4,
+                         L"OpenCheck " + ref + L" " + ref,
+                     }));
+  EXPECT_TRUE(driver.PortLocked);
+  EXPECT_EQ(driver.Answer.substr(2, 2), Hex("10 00"));
+  EXPECT_EQ(driver.GetServerVersion(), "1.2.3.4");
+}
+
+TEST_F(DcomVardoTest, BytesTravelAsUnitsOfTheSameValue) {
+  ASSERT_TRUE(registered);
+  reg.SetHandler(0xE9, [](fakereg::FakeRegister&, std::string_view request) {
+    return fakereg::FakeRegister::MakeAnswer(0xE9, 0, request.substr(1));
+  });
+  std::string data = "\xE9";
+  for (int b = 0x80; b <= 0xFF; ++b) data += char(b);
+  std::string frame = "\x02" + std::string(1, char(data.size())) + data;
+  uint8_t lrc = 0;
+  for (size_t i = 1; i < frame.size(); ++i) lrc ^= uint8_t(frame[i]);
+  frame += char(lrc);
+  driver.SendCommand(1000, frame);
+  EXPECT_EQ(reg.Requests().back(), data);
+  EXPECT_EQ(driver.Answer.substr(4, 128), data.substr(1));
+
+  // A server that turned the bytes into 1251 characters: units above 00FFh are refused.
+  g_widenAnswer = true;
+  try {
+    driver.SendCommand(1000, frame);
+    ADD_FAILURE() << "no error";
+  } catch (const EDriverError& e) {
+    EXPECT_EQ(e.Code, E_NOHARDWARE);
+  }
+}
+
+TEST_F(DcomVardoTest, ServerErrorCodeAndTextCrossCom) {
+  ASSERT_TRUE(registered);
+  model.ScriptResult("LockPort", E_PORTLOCKED, "Порт заблокирован другим приложением");
+  try {
+    driver.LockPort();
+    ADD_FAILURE() << "no error";
+  } catch (const EDriverError& e) {
+    EXPECT_EQ(e.Code, E_PORTLOCKED);
+    EXPECT_STREQ(e.what(), "Порт заблокирован другим приложением");
+  }
+  EXPECT_FALSE(driver.PortLocked);
+}
+
+}  // namespace
+#endif
