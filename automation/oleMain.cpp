@@ -139,6 +139,8 @@ TFiscalPrinter& TTamok::GetDriver() {
     // The engine builds its cash-monitoring link on first use through this factory.
     InstallCashControlLink();
     driver_ = bridge::CreateEngine<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
+    // Sales in the payment department go to the installed payment component.
+    driver_->UsePlatformPayment();
     try {
       bridge::LoadParams(*driver_);
     } catch (const std::exception& ex) {

@@ -16,6 +16,7 @@
 //   FiscalPrinterSlip.cpp      slip-document receipts, configuration and buffer
 //   FiscalPrinterSettings.cpp  registry parameters; protocol, log and capability properties
 //   FiscalPrinterConnection.cpp logical devices, server connection, port lock, time-out table
+//   FiscalPrinterPayment.cpp    mobile-payment hand-over and the payment members
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "engine/CashLinkHook.h"
 #include "engine/EngineClock.h"
 #include "engine/FiscalPrinterData.h"
+#include "engine/PaymentComponent.h"
 #include "link/LogicDevice.h"
 #include "onec/DispItem.h"
 
@@ -410,6 +412,23 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // The mobile payment that takes the place of a Sale in PayDepartment while MobilePayEnabled
   // is on; without one such a Sale gives -12 and sends nothing.
   std::function<int32_t(TFiscalPrinter&)> FMobilePayment;
+
+  // ======================= Mobile payment (FiscalPrinterPayment.cpp) ====================
+  // Installs the payment component's factory and the hand-over that Sale runs in
+  // PayDepartment; the component is created on first use and kept for the engine's life.
+  void SetPaymentFactory(TPaymentFactory factory);
+  // The same with the component of this platform (CreatePlatformPaymentComponent).
+  void UsePlatformPayment();
+  // The hand-over itself: Disconnect, Password, RealPayDepartment, the payment call with the
+  // owner; 0, -33 with the component's text, or -31 when SaleError is on. Sends nothing.
+  int32_t HandOverMobilePayment();
+  // The component's settings dialog over ParentWnd; -12 without a component factory.
+  int32_t ShowPayParams();
+  // Card payment has no path in this driver: clears the result and does nothing else.
+  int32_t CardPayProperties();
+  TPaymentFactory FPaymentFactory;
+  std::unique_ptr<IPaymentComponent> FPaymentComponent;
+  bool FPaymentRunning = false;  // a hand-over is on the stack (the component calls back)
 
   // Reports and fiscal memory (FiscalPrinterReport.cpp).
   int32_t PrintReportWithoutCleaning();   // 40h, X report
