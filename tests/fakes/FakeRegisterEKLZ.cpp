@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fakes/FakeHandlerKit.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/FakeRegisterReceipts.h"
 #include "fakes/FakeRegisterService.h"
@@ -16,12 +17,6 @@ struct EKLZGroupState {
 
 namespace {
 
-struct Refusal {
-  uint8_t error;
-};
-
-[[noreturn]] void Refuse(uint8_t error) { throw Refusal{error}; }
-
 EKLZGroupState& Group(FakeRegister& reg) {
   if (!reg.State.EKLZGroupData) reg.State.EKLZGroupData = std::make_shared<EKLZGroupState>();
   return *reg.State.EKLZGroupData;
@@ -29,21 +24,15 @@ EKLZGroupState& Group(FakeRegister& reg) {
 
 using Body = std::string (*)(FakeRegister& reg, std::string_view request, int op);
 
+uint8_t NoEKLZ(const FakeRegister& r) { return (r.State.ECRFlags & 0x20) == 0 ? kErrNoEKLZ : 0; }
+
 // Every command of the group wants a known password and at least minLength bytes; the EKLZ
 // commands also want the EKLZ.
 void Add(FakeRegister& reg, uint8_t code, bool needsEKLZ, size_t minLength, Body body) {
-  reg.SetHandler(code, [=](FakeRegister& r, std::string_view request) {
-    const int op = r.OperatorOf(request);
-    if (op == 0) return FakeRegister::MakeAnswer(code, kErrBadPassword);
-    if (request.size() < minLength) return FakeRegister::MakeAnswer(code, kErrBadParameters);
-    if (needsEKLZ && (r.State.ECRFlags & 0x20) == 0)
-      return FakeRegister::MakeAnswer(code, kErrNoEKLZ);
-    try {
-      return FakeRegister::MakeAnswer(code, 0, body(r, request, op));
-    } catch (const Refusal& refusal) {
-      return FakeRegister::MakeAnswer(code, refusal.error);
-    }
-  });
+  AddFramed(reg, code, Frame{Access::Operator, minLength, false, needsEKLZ ? NoEKLZ : nullptr},
+            [body](FakeRegister& r, std::string_view request, int op) {
+              return body(r, request, op);
+            });
 }
 
 uint64_t Unsigned(std::string_view r, size_t offset, size_t count) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "fakes/FakeHandlerKit.h"
 #include "fakes/FakeRegisterService.h"
 
 namespace fakereg {
@@ -19,16 +20,13 @@ uint64_t Field(std::string_view request, size_t at, size_t size) {
 
 using Body = uint8_t (*)(GraphicsState& g, std::string_view request);
 
+// The body gives an error byte, or 0 for a good answer that carries the operator.
 void Add(FakeRegister& reg, uint8_t code, size_t length, bool exact, Body body) {
-  reg.SetHandler(code, [=](FakeRegister& r, std::string_view request) {
-    const int op = r.OperatorOf(request);
-    if (op == 0) return FakeRegister::MakeAnswer(code, kErrBadPassword);
-    if (request.size() < length || (exact && request.size() != length))
-      return FakeRegister::MakeAnswer(code, kErrBadParameters);
-    const uint8_t error = body(Graphics(r), request);
-    if (error != 0) return FakeRegister::MakeAnswer(code, error);
-    return FakeRegister::MakeAnswer(code, 0, std::string(1, char(op)));
-  });
+  AddFramed(reg, code, Frame{Access::Operator, length, exact},
+            [body](FakeRegister& r, std::string_view request, int op) {
+              if (const uint8_t error = body(Graphics(r), request); error != 0) Refuse(error);
+              return std::string(1, char(op));
+            });
 }
 
 uint8_t Load(GraphicsState& g, int line, std::string_view request, size_t at) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "fakes/FakeHandlerKit.h"
 #include "fakes/FakeRegisterReceipts.h"
 #include "fakes/FakeRegisterService.h"
 
@@ -10,16 +11,8 @@ namespace fakereg {
 
 namespace {
 
-std::string Byte(int value) { return std::string(1, static_cast<char>(value & 0xFF)); }
-
 std::string Bytes(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
-}
-
-std::string LittleEndian(uint64_t value, size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes;
 }
 
 // Two characters of a version, blanks for what is missing.
@@ -38,12 +31,10 @@ bool ShiftOpen(const RegisterState& s) {
 using Body = std::string (*)(FakeRegister& reg, QueriesState& q, std::string_view request, int op);
 
 void Add(FakeRegister& reg, uint8_t code, size_t minLength, Body body) {
-  reg.SetHandler(code, [=](FakeRegister& r, std::string_view request) {
-    const int op = r.OperatorOf(request);
-    if (op == 0) return FakeRegister::MakeAnswer(code, kErrBadPassword);
-    if (request.size() < minLength) return FakeRegister::MakeAnswer(code, kErrBadParameters);
-    return body(r, Queries(r), request, op);
-  });
+  AddFramedAnswer(reg, code, Frame{Access::Operator, minLength},
+                  [body](FakeRegister& r, std::string_view request, int op) {
+                    return body(r, Queries(r), request, op);
+                  });
 }
 
 std::string FullStatus(FakeRegister& reg, QueriesState& q, std::string_view, int op) {

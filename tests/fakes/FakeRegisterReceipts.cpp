@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "fakes/FakeHandlerKit.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/FakeRegisterService.h"
 
@@ -16,53 +17,20 @@ namespace {
 
 // ---- Handler frame ------------------------------------------------------------------------
 
-enum class Access { Operator, Administrator, None };
-
-struct Refusal {
-  uint8_t error;
-};
-
-[[noreturn]] void Refuse(uint8_t error) { throw Refusal{error}; }
-
 using Body = std::string (*)(FakeRegister& reg, ReceiptsState& s, std::string_view request,
                              int op);
 
 void Add(FakeRegister& reg, uint8_t code, Access access, size_t minLength, Body body) {
-  reg.SetHandler(code, [=](FakeRegister& r, std::string_view request) {
-    int op = 0;
-    if (access != Access::None) {
-      op = r.OperatorOf(request);
-      if (op == 0 || (access == Access::Administrator && op < 29))
-        return FakeRegister::MakeAnswer(code, kErrBadPassword);
-    }
-    if (request.size() < minLength) return FakeRegister::MakeAnswer(code, kErrBadParameters);
-    try {
-      return FakeRegister::MakeAnswer(code, 0, body(r, Receipts(r), request, op));
-    } catch (const Refusal& refusal) {
-      return FakeRegister::MakeAnswer(code, refusal.error);
-    }
-  });
-}
-
-uint8_t At(std::string_view request, size_t index) { return static_cast<uint8_t>(request[index]); }
-
-std::string Byte(int value) { return std::string(1, static_cast<char>(value & 0xFF)); }
-
-uint16_t Word(std::string_view request, size_t index) {
-  return static_cast<uint16_t>(At(request, index) | (At(request, index + 1) << 8));
+  AddFramed(reg, code, Frame{access, minLength},
+            [body](FakeRegister& r, std::string_view request, int op) {
+              return body(r, Receipts(r), request, op);
+            });
 }
 
 int64_t Field(std::string_view request, size_t index, size_t size) {
   uint64_t value = 0;
   for (size_t i = size; i-- > 0;) value = (value << 8) | At(request, index + i);
   return static_cast<int64_t>(value);
-}
-
-std::string LittleEndian(int64_t value, size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size && i < 8; ++i)
-    bytes[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-  return bytes;
 }
 
 // The print text of a request: up to its first zero byte, trailing blanks dropped.

@@ -4,63 +4,28 @@
 #include <memory>
 #include <stdexcept>
 
+#include "fakes/FakeHandlerKit.h"
 #include "link/untUtil.h"
 
 namespace fakereg {
 
 namespace {
 
-// Who may run a command: any operator, an administrator (29 or 30), or nobody's password at
-// all (the command carries none, or a password of its own).
-enum class Access { Operator, Administrator, None };
-
-// A handler's way out with an error byte.
-struct Refusal {
-  uint8_t error;
-};
-
-[[noreturn]] void Refuse(uint8_t error) { throw Refusal{error}; }
-
 using Body = std::string (*)(FakeRegister& reg, ServiceState& s, std::string_view request,
                              int op);
 
 // Runs the password check and the length check, then the body; the body gives the payload.
 void Add(FakeRegister& reg, uint8_t code, Access access, size_t minLength, Body body) {
-  reg.SetHandler(code, [=](FakeRegister& r, std::string_view request) {
-    int op = 0;
-    if (access != Access::None) {
-      op = r.OperatorOf(request);
-      if (op == 0 || (access == Access::Administrator && op < 29))
-        return FakeRegister::MakeAnswer(code, kErrBadPassword);
-    }
-    if (request.size() < minLength) return FakeRegister::MakeAnswer(code, kErrBadParameters);
-    try {
-      return FakeRegister::MakeAnswer(code, 0, body(r, Service(r), request, op));
-    } catch (const Refusal& refusal) {
-      return FakeRegister::MakeAnswer(code, refusal.error);
-    }
-  });
-}
-
-uint8_t At(std::string_view request, size_t index) { return static_cast<uint8_t>(request[index]); }
-
-std::string Byte(int value) { return std::string(1, static_cast<char>(value & 0xFF)); }
-
-uint16_t Word(std::string_view request, size_t index) {
-  return static_cast<uint16_t>(At(request, index) | (At(request, index + 1) << 8));
+  AddFramed(reg, code, Frame{access, minLength},
+            [body](FakeRegister& r, std::string_view request, int op) {
+              return body(r, Service(r), request, op);
+            });
 }
 
 uint64_t Unsigned(std::string_view bytes) {
   uint64_t value = 0;
   for (size_t i = bytes.size(); i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[i]);
   return value;
-}
-
-std::string LittleEndian(int64_t value, size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size && i < 8; ++i)
-    bytes[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-  return bytes;
 }
 
 // Names go out in 40 bytes, padded with blanks.

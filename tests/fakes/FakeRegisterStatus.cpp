@@ -1,4 +1,5 @@
 // Identity and status queries: device type (FCh) and short status (10h).
+#include "fakes/FakeHandlerKit.h"
 #include "fakes/FakeRegister.h"
 
 namespace fakereg {
@@ -18,9 +19,7 @@ std::string DeviceType(FakeRegister& reg, std::string_view /*request*/) {
   return FakeRegister::MakeAnswer(0xFC, 0, payload);
 }
 
-std::string ShortStatus(FakeRegister& reg, std::string_view request) {
-  const int op = reg.OperatorOf(request);
-  if (op == 0) return FakeRegister::MakeAnswer(0x10, kErrBadPassword);
+std::string ShortStatus(FakeRegister& reg, std::string_view /*request*/, int op) {
   const RegisterState& s = reg.State;
   std::string payload;
   payload += static_cast<char>(op);
@@ -33,14 +32,14 @@ std::string ShortStatus(FakeRegister& reg, std::string_view request) {
   payload += static_cast<char>(s.FMResult);
   payload += static_cast<char>(s.EKLZResult);
   payload += static_cast<char>(s.Operations >> 8);
-  return FakeRegister::MakeAnswer(0x10, 0, payload);
+  return payload;
 }
 
 }  // namespace
 
 void RegisterStatusCommands(FakeRegister& reg) {
   reg.SetHandler(0xFC, DeviceType);
-  reg.SetHandler(0x10, ShortStatus);
+  AddFramed(reg, 0x10, Frame{Access::Operator, 0}, ShortStatus);
 }
 
 }  // namespace fakereg

@@ -11,25 +11,14 @@
 #include "fakes/ScriptedDriver.h"
 #include "link/DriverError.h"
 #include "link/PrinterDriver.h"
+#include "unit/engine/CommandCases.h"
 #include "unit/engine/EngineFixture.h"
+#include "unit/engine/TestBytes.h"
 
 namespace tamok_test {
 namespace {
 
-using Op = int32_t (TFiscalPrinter::*)();
 using P = TFiscalPrinter;
-
-std::string DataOf(const std::string& frame) { return frame.substr(2, frame.size() - 3); }
-
-std::string HexOf(const std::string& bytes) {
-  std::string hex;
-  for (unsigned char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, hex.empty() ? "%02X" : " %02X", c);
-    hex += pair;
-  }
-  return hex;
-}
 
 // Time passes only when the engine sleeps.
 class TestClock : public TEngineClock {
@@ -66,13 +55,6 @@ class DocumentCommands : public EngineTest {
   }
 
   TestClock clock;
-};
-
-struct RequestCase {
-  const char* name;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-  std::string data;
 };
 
 TEST_F(DocumentCommands, EachOperationSendsItsRequest) {

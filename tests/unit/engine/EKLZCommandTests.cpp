@@ -9,26 +9,15 @@
 #include "fakes/ScriptedDriver.h"
 #include "link/DriverError.h"
 #include "link/untUtil.h"
+#include "unit/engine/CommandCases.h"
 #include "unit/engine/EngineFixture.h"
+#include "unit/engine/TestBytes.h"
 
 namespace tamok_test {
 namespace {
 
 using EKLZCommands = EngineTest;
-using Op = int32_t (TFiscalPrinter::*)();
 using P = TFiscalPrinter;
-
-std::string DataOf(const std::string& frame) { return frame.substr(2, frame.size() - 3); }
-
-std::string HexOf(const std::string& bytes) {
-  std::string hex;
-  for (unsigned char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, hex.empty() ? "%02X" : " %02X", c);
-    hex += pair;
-  }
-  return hex;
-}
 
 void March2005(P& p) {
   p.ReportType = true;
@@ -43,13 +32,6 @@ void Shifts1To300(P& p) {
   p.FirstSessionNumber = 1;
   p.LastSessionNumber = 300;
 }
-
-struct RequestCase {
-  const char* name;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-  std::string data;
-};
 
 TEST_F(EKLZCommands, EachOperationSendsItsRequest) {
   const RequestCase cases[] = {
@@ -130,12 +112,6 @@ TEST_F(EKLZCommands, LongReportsWaitLongForTheirAnswer) {
     EXPECT_EQ(link->sent[0].timeout, c.timeout) << HexOf(DataOf(link->sent[0].frame));
   }
 }
-
-struct InvalidCase {
-  const char* property;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-};
 
 TEST_F(EKLZCommands, ABadInputEndsTheOperationBeforeAnyExchange) {
   const InvalidCase cases[] = {

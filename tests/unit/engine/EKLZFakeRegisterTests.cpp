@@ -15,6 +15,7 @@
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
 #include "link/untUtil.h"
+#include "unit/engine/FakeLineDriver.h"
 
 namespace tamok_test {
 namespace {
@@ -22,39 +23,11 @@ namespace {
 using fakereg::FakeRegister;
 using fakereg::FakeRegisterLink;
 
-class FakeLineDriver : public TPrinterDriver {
- public:
-  explicit FakeLineDriver(FakeRegisterLink& link) : port_(link), protocol_(port_) {}
-  ~FakeLineDriver() override { port_.Close(); }
-
-  void OpenPort() override {
-    if (port_.IsOpen()) return;
-    port_.ByteTimeout = ByteTimeout;
-    port_.Open();
-  }
-  void ClosePort() override { port_.Close(); }
-  void SendCommand(int32_t timeoutMs, const std::string& frame) override {
-    protocol_.Send(timeoutMs, frame);
-    Answer = protocol_.Answer;
-  }
-
- private:
-  fakereg::InProcessPort port_;
-  TPrinterProtocol protocol_;
-};
-
-class EKLZOnFakeRegister : public ::testing::Test {
+class EKLZOnFakeRegister : public EngineOnFakeLine {
  protected:
-  EKLZOnFakeRegister() : line(reg) {
-    engine.SetDriverFactory([this](TFiscalPrinter&, int32_t) {
-      return std::make_unique<FakeLineDriver>(line);
-    });
+  EKLZOnFakeRegister() {
     reg.State.ECRFlags |= 0x20;  // the EKLZ is present
   }
-
-  FakeRegister reg;
-  FakeRegisterLink line;
-  TFiscalPrinter engine;
 };
 
 TEST_F(EKLZOnFakeRegister, WithoutTheEKLZEveryCommandGivesTheRegistersError) {

@@ -20,6 +20,7 @@
 #include "link/DriverError.h"
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
+#include "unit/engine/FakeLineDriver.h"
 
 namespace tamok_test {
 namespace {
@@ -28,25 +29,7 @@ using fakereg::FakeRegister;
 using fakereg::FakeRegisterLink;
 using fakereg::Graphics;
 
-class GraphicsRegisterDriver : public TPrinterDriver {
- public:
-  explicit GraphicsRegisterDriver(FakeRegisterLink& link) : port_(link), protocol_(port_) {}
-  ~GraphicsRegisterDriver() override { port_.Close(); }
-  void OpenPort() override {
-    if (port_.IsOpen()) return;
-    port_.ByteTimeout = ByteTimeout;
-    port_.Open();
-  }
-  void ClosePort() override { port_.Close(); }
-  void SendCommand(int32_t timeoutMs, const std::string& frame) override {
-    protocol_.Send(timeoutMs, frame);
-    Answer = protocol_.Answer;
-  }
-
- private:
-  fakereg::InProcessPort port_;
-  TPrinterProtocol protocol_;
-};
+using GraphicsRegisterDriver = FakeLineDriver;
 
 // ---- Bitmap files ---------------------------------------------------------------------------
 

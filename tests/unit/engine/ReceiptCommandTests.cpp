@@ -11,33 +11,15 @@
 #include "fakes/ScriptedDriver.h"
 #include "link/ComError.h"
 #include "link/DriverError.h"
+#include "unit/engine/CommandCases.h"
 #include "unit/engine/EngineFixture.h"
+#include "unit/engine/TestBytes.h"
 
 namespace tamok_test {
 namespace {
 
 using ReceiptCommands = EngineTest;
-using Op = int32_t (TFiscalPrinter::*)();
 using P = TFiscalPrinter;
-
-// The data field of a frame: STX, length and check byte dropped.
-std::string DataOf(const std::string& frame) { return frame.substr(2, frame.size() - 3); }
-
-std::string Text40(const std::string& text) {
-  std::string t = text;
-  t.resize(40, '\0');
-  return t;
-}
-
-std::string HexOf(const std::string& bytes) {
-  std::string hex;
-  for (unsigned char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, hex.empty() ? "%02X" : " %02X", c);
-    hex += pair;
-  }
-  return hex;
-}
 
 void ClearInputs(TFiscalPrinter& p) {
   p.Quantity = 0;
@@ -48,13 +30,6 @@ void ClearInputs(TFiscalPrinter& p) {
   p.DiscountOnCheck = 0;
   p.StringForPrinting.clear();
 }
-
-struct RequestCase {
-  const char* name;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-  std::string data;
-};
 
 TEST_F(ReceiptCommands, EachOperationSendsItsRequest) {
   const std::string line = Hex("DC05000000 E803000000 03 01020304") + Text40("Хлеб");
@@ -165,12 +140,6 @@ TEST_F(ReceiptCommands, CharacterReferencesBecomeTheirBytes) {
   ASSERT_EQ(engine->Sale(), 0);
   EXPECT_EQ(DataOf(link->sent.at(0).frame).substr(20), Text40("1%\xD0!"));
 }
-
-struct InvalidCase {
-  const char* property;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-};
 
 TEST_F(ReceiptCommands, ABadInputEndsTheOperationBeforeAnyExchange) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

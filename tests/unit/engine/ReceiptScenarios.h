@@ -20,17 +20,13 @@
 #include "fakes/FakeRegisterReceipts.h"
 #include "fakes/FakeRegisterService.h"
 #include "fakes/ScriptedDriver.h"
+#include "unit/engine/TestBytes.h"
 
 namespace receipttest {
 
 using tamok_test::Hex;
 
-// The print text as it goes out: zero bytes up to 40.
-inline std::string Text40(const std::string& text) {
-  std::string t = text;
-  t.resize(40, '\0');
-  return t;
-}
+using tamok_test::Text40;
 
 inline const std::string kNoText = std::string(40, '\0');
 // Data of the full status query with the system administrator's password (30).

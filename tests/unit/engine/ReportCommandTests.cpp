@@ -8,33 +8,15 @@
 #include "fakes/ScriptedDriver.h"
 #include "link/DriverError.h"
 #include "link/untUtil.h"
+#include "unit/engine/CommandCases.h"
 #include "unit/engine/EngineFixture.h"
+#include "unit/engine/TestBytes.h"
 
 namespace tamok_test {
 namespace {
 
 using ReportCommands = EngineTest;
-using Op = int32_t (TFiscalPrinter::*)();
 using P = TFiscalPrinter;
-
-std::string DataOf(const std::string& frame) { return frame.substr(2, frame.size() - 3); }
-
-std::string HexOf(const std::string& bytes) {
-  std::string hex;
-  for (unsigned char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, hex.empty() ? "%02X" : " %02X", c);
-    hex += pair;
-  }
-  return hex;
-}
-
-struct RequestCase {
-  const char* name;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-  std::string data;
-};
 
 TEST_F(ReportCommands, EachOperationSendsItsRequest) {
   const RequestCase cases[] = {
@@ -88,12 +70,6 @@ TEST_F(ReportCommands, EachOperationSendsItsRequest) {
     EXPECT_EQ(HexOf(DataOf(link->sent[0].frame)), HexOf(c.data));
   }
 }
-
-struct InvalidCase {
-  const char* property;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-};
 
 TEST_F(ReportCommands, ABadInputEndsTheOperationBeforeAnyExchange) {
   const InvalidCase cases[] = {

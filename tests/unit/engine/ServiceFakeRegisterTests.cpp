@@ -16,6 +16,7 @@
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
 #include "link/untUtil.h"
+#include "unit/engine/FakeLineDriver.h"
 
 namespace tamok_test {
 namespace {
@@ -24,49 +25,7 @@ using fakereg::FakeRegister;
 using fakereg::FakeRegisterLink;
 using fakereg::Service;
 
-// The connection driver over the in-process line; the register outlives every driver the
-// engine creates and frees.
-class FakeRegisterDriver : public TPrinterDriver {
- public:
-  explicit FakeRegisterDriver(FakeRegisterLink& link) : port_(link), protocol_(port_) {}
-  ~FakeRegisterDriver() override { port_.Close(); }
-
-  void OpenPort() override {
-    if (port_.IsOpen()) return;
-    port_.ByteTimeout = ByteTimeout;
-    port_.Open();
-  }
-  void ClosePort() override { port_.Close(); }
-  void SendCommand(int32_t timeoutMs, const std::string& frame) override {
-    protocol_.Send(timeoutMs, frame);
-    Answer = protocol_.Answer;
-  }
-
- private:
-  fakereg::InProcessPort port_;
-  TPrinterProtocol protocol_;
-};
-
-class ServiceOnFakeRegister : public ::testing::Test {
- protected:
-  ServiceOnFakeRegister() : line(reg) {
-    engine.SetDriverFactory([this](TFiscalPrinter&, int32_t) {
-      return std::make_unique<FakeRegisterDriver>(line);
-    });
-  }
-
-  // Commands the register executed since the last call, by code.
-  std::vector<uint8_t> Executed() {
-    std::vector<uint8_t> codes;
-    for (const std::string& r : reg.Requests()) codes.push_back(uint8_t(r[0]));
-    reg.ClearRequests();
-    return codes;
-  }
-
-  FakeRegister reg;
-  FakeRegisterLink line;
-  TFiscalPrinter engine;
-};
+using ServiceOnFakeRegister = EngineOnFakeLine;
 
 TEST_F(ServiceOnFakeRegister, WrongPasswordGivesTheRegistersErrorText) {
   engine.SetPasswordValue(12345);

@@ -9,26 +9,15 @@
 #include "fakes/ScriptedDriver.h"
 #include "link/DriverError.h"
 #include "link/untUtil.h"
+#include "unit/engine/CommandCases.h"
 #include "unit/engine/EngineFixture.h"
+#include "unit/engine/TestBytes.h"
 
 namespace tamok_test {
 namespace {
 
 using SlipCommands = EngineTest;
-using Op = int32_t (TFiscalPrinter::*)();
 using P = TFiscalPrinter;
-
-std::string DataOf(const std::string& frame) { return frame.substr(2, frame.size() - 3); }
-
-std::string HexOf(const std::string& bytes) {
-  std::string hex;
-  for (unsigned char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, hex.empty() ? "%02X" : " %02X", c);
-    hex += pair;
-  }
-  return hex;
-}
 
 const std::string kText40 = std::string("ABC") + std::string(37, '\0');
 
@@ -109,13 +98,6 @@ const std::string kOperationTail = Hex("22 DC05000000 E803000000 02 01000000") +
 const std::string kAmountTail = Hex("22 F401000000 01000000") + kText40;
 const std::string kCloseTail =
     Hex("22 F401000000 0000000000 0000000000 0000000000 DAFD 01000000") + kText40;
-
-struct RequestCase {
-  const char* name;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-  std::string data;
-};
 
 TEST_F(SlipCommands, EachOperationSendsItsRequest) {
   const RequestCase cases[] = {
@@ -266,12 +248,6 @@ TEST_F(SlipCommands, IntervalAccessorsCheckTheirNumbers) {
   EXPECT_EQ(engine->GetSlipStringIntervals(), before);
   EXPECT_TRUE(link->sent.empty());
 }
-
-struct InvalidCase {
-  const char* property;
-  std::function<void(TFiscalPrinter&)> setup;
-  Op op;
-};
 
 // The factors are unknown here, so an operation that asked the register for them before its
 // checks would put a status query on the line.

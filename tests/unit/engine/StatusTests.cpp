@@ -24,6 +24,7 @@
 #include "link/PrinterProtocol.h"
 #include "link/untUtil.h"
 #include "unit/engine/EngineFixture.h"
+#include "unit/engine/FakeLineDriver.h"
 
 namespace tamok_test {
 namespace {
@@ -889,46 +890,7 @@ TEST_F(StatusTest, FontMetricsOfNewerFirmwareAreAskedFor) {
 
 // ---- End to end against the fake register -----------------------------------------------------
 
-class FakeRegisterDriver : public TPrinterDriver {
- public:
-  explicit FakeRegisterDriver(fakereg::FakeRegisterLink& link) : port_(link), protocol_(port_) {}
-  ~FakeRegisterDriver() override { port_.Close(); }
-
-  void OpenPort() override {
-    if (port_.IsOpen()) return;
-    port_.ByteTimeout = ByteTimeout;
-    port_.Open();
-  }
-  void ClosePort() override { port_.Close(); }
-  void SendCommand(int32_t timeoutMs, const std::string& frame) override {
-    protocol_.Send(timeoutMs, frame);
-    Answer = protocol_.Answer;
-  }
-
- private:
-  fakereg::InProcessPort port_;
-  TPrinterProtocol protocol_;
-};
-
-class StatusOnFakeRegister : public ::testing::Test {
- protected:
-  StatusOnFakeRegister() : line(reg) {
-    engine.SetDriverFactory([this](TFiscalPrinter&, int32_t) {
-      return std::make_unique<FakeRegisterDriver>(line);
-    });
-  }
-
-  std::vector<uint8_t> Executed() {
-    std::vector<uint8_t> codes;
-    for (const std::string& r : reg.Requests()) codes.push_back(uint8_t(r[0]));
-    reg.ClearRequests();
-    return codes;
-  }
-
-  fakereg::FakeRegister reg;
-  fakereg::FakeRegisterLink line;
-  TFiscalPrinter engine;
-};
+using StatusOnFakeRegister = EngineOnFakeLine;
 
 TEST_F(StatusOnFakeRegister, FullStatusTellsTheRegistersState) {
   fakereg::QueriesState& q = fakereg::Queries(reg);

@@ -20,6 +20,7 @@
 #include "link/DriverError.h"
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
+#include "unit/engine/FakeLineDriver.h"
 
 namespace tamok_test {
 namespace {
@@ -29,25 +30,7 @@ using fakereg::FakeRegister;
 using fakereg::FakeRegisterLink;
 using fakereg::Service;
 
-class FakeRegisterDriver : public TPrinterDriver {
- public:
-  explicit FakeRegisterDriver(FakeRegisterLink& link) : port_(link), protocol_(port_) {}
-  ~FakeRegisterDriver() override { port_.Close(); }
-  void OpenPort() override {
-    if (port_.IsOpen()) return;
-    port_.ByteTimeout = ByteTimeout;
-    port_.Open();
-  }
-  void ClosePort() override { port_.Close(); }
-  void SendCommand(int32_t timeoutMs, const std::string& frame) override {
-    protocol_.Send(timeoutMs, frame);
-    Answer = protocol_.Answer;
-  }
-
- private:
-  fakereg::InProcessPort port_;
-  TPrinterProtocol protocol_;
-};
+using FakeRegisterDriver = FakeLineDriver;
 
 // The user: answers come from a queue (a question without an answer fails the test), the
 // cancel button is pressed at a chosen progress step.
