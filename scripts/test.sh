@@ -17,9 +17,10 @@ stage() {  # name, then the command
   if "$@"; then summary+=("$name: ok"); else summary+=("$name: FAILED"); status=1; fi
 }
 
-ctest_run() {  # build dir, label
+ctest_run() {  # build dir, then extra ctest options
   local dir=$1 log="$1/ctest.log"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee "$log")
+  shift
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log")
   local rc=${PIPESTATUS[0]}
   return $rc
 }
@@ -41,7 +42,10 @@ windows() {
   # shellcheck source=wine-env.sh
   . scripts/wine-env.sh
   wine_start_server
-  ctest_run "$TAMOK_WIN_BUILD"; local rc=$?
+  # Now and then a Wine process dies of SIGSEGV on its way out, after its test has passed and
+  # without any fault of the program inside (no Windows exception is raised). A test that
+  # fails so gets one more run; a test that really fails fails twice.
+  ctest_run "$TAMOK_WIN_BUILD" --repeat until-pass:2; local rc=$?
   wine_stop_server
   return $rc
 }
