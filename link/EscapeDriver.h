@@ -10,7 +10,7 @@
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
 
-class TEscapeDriver : public TPrinterDriver {
+class TEscapeDriver : public TProtocolDriver {
  public:
   // functions: a table to use instead of "Escape.dll" (tests); nullptr for the library.
   explicit TEscapeDriver(const TEthDrvFunctions* functions = nullptr);
@@ -20,17 +20,6 @@ class TEscapeDriver : public TPrinterDriver {
   std::unique_ptr<TEscapePort> Port;
   int32_t EscapePort = 1000;
   int32_t EscapeTimeout = 1000;  // the port's byte time-out, ms
-  std::unique_ptr<TPrinterProtocol> Protocol;
-
-  // The protocol's counters and limits, as over a serial port.
-  int32_t GetNakCount() override { return Protocol->NakCount; }
-  int32_t GetMaxAnswerReads() override { return Protocol->MaxAnswerReads; }
-  int32_t GetMaxSendAttempts() override { return Protocol->MaxSendAttempts; }
-  int32_t GetMaxEnqAttempts() override { return Protocol->MaxEnqAttempts; }
-  void SetNakCount(int32_t value) override { Protocol->NakCount = value; }
-  void SetMaxAnswerReads(int32_t value) override { Protocol->MaxAnswerReads = value; }
-  void SetMaxSendAttempts(int32_t value) override { Protocol->MaxSendAttempts = value; }
-  void SetMaxEnqAttempts(int32_t value) override { Protocol->MaxEnqAttempts = value; }
 
   void OpenPort() override;
   void ClosePort() override;

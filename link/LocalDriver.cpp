@@ -3,7 +3,9 @@
 #include "link/DevicePorts.h"
 
 TLocalDriver::TLocalDriver()
-    : Port(std::make_unique<TComPort>()), Protocol(std::make_unique<TPrinterProtocol>(*Port)) {}
+    : Port(std::make_unique<TComPort>()) {
+  Protocol = std::make_unique<TPrinterProtocol>(*Port);
+}
 
 TLocalDriver::~TLocalDriver() {
   // The port goes first (it closes itself), then the protocol that pointed at it.

@@ -10,19 +10,10 @@
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
 
-class TLocalDriver : public TPrinterDriver {
+class TLocalDriver : public TProtocolDriver {
  public:
   TLocalDriver();
   ~TLocalDriver() override;
-
-  int32_t GetNakCount() override { return Protocol->NakCount; }
-  int32_t GetMaxAnswerReads() override { return Protocol->MaxAnswerReads; }
-  int32_t GetMaxSendAttempts() override { return Protocol->MaxSendAttempts; }
-  int32_t GetMaxEnqAttempts() override { return Protocol->MaxEnqAttempts; }
-  void SetNakCount(int32_t value) override { Protocol->NakCount = value; }
-  void SetMaxAnswerReads(int32_t value) override { Protocol->MaxAnswerReads = value; }
-  void SetMaxSendAttempts(int32_t value) override { Protocol->MaxSendAttempts = value; }
-  void SetMaxEnqAttempts(int32_t value) override { Protocol->MaxEnqAttempts = value; }
 
   void OpenPort() override;
   void ClosePort() override;
@@ -30,5 +21,4 @@ class TLocalDriver : public TPrinterDriver {
   std::string GetPortNames() override;
 
   std::unique_ptr<TComPort> Port;
-  std::unique_ptr<TPrinterProtocol> Protocol;
 };

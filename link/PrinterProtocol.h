@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "link/PrinterDriver.h"
 #include <string_view>
 
 class TSerialPort;
@@ -60,4 +62,21 @@ class TPrinterProtocol {
   std::unique_ptr<TLogger> logger_;
   // The last frame sent: the answers read, drained ones included, are masked by its fields.
   std::string request_;
+};
+
+// A connection driver whose exchanges run through one frame protocol (a serial port or the
+// Ethernet adapter): the driver's counters and limits are the protocol's.
+class TProtocolDriver : public TPrinterDriver {
+ public:
+  int32_t GetNakCount() override { return Protocol->NakCount; }
+  int32_t GetMaxAnswerReads() override { return Protocol->MaxAnswerReads; }
+  int32_t GetMaxSendAttempts() override { return Protocol->MaxSendAttempts; }
+  int32_t GetMaxEnqAttempts() override { return Protocol->MaxEnqAttempts; }
+  void SetNakCount(int32_t value) override { Protocol->NakCount = value; }
+  void SetMaxAnswerReads(int32_t value) override { Protocol->MaxAnswerReads = value; }
+  void SetMaxSendAttempts(int32_t value) override { Protocol->MaxSendAttempts = value; }
+  void SetMaxEnqAttempts(int32_t value) override { Protocol->MaxEnqAttempts = value; }
+
+  // Made by the derived driver over its own port, which it frees first.
+  std::unique_ptr<TPrinterProtocol> Protocol;
 };
