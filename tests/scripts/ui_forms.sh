@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The settings interface under Wine with the null graphics driver and no display: the UI test
+# program drives the forms and the property page object by window messages, with the real
+# driver object of Tamok.dll and the fake register on a pty mapped to a COM port.
+#
+# The driver objects of the COM scenarios use the same registry keys of the prefix: the tests
+# take their turn with them (com_init holds the lock), and the settings found before are put
+# back afterwards.
+set -uo pipefail
+. "$TAMOK_SOURCE_DIR/tests/wine/com-env.sh"
+com_only_windows
+com_init
+UI_TESTS="$TAMOK_BUILD_DIR/tests/ui/tamok_ui_tests.exe"
+[ -f "$UI_TESTS" ] || { echo "FAIL $com_name: $UI_TESTS was not built"; exit 1; }
+
+root='HKCU\Software\Korvela'
+reg() { timeout -k 5 120 wine reg "$@" </dev/null; }
+# reg writes to a pipe in the OEM code page (866 under the Russian locale).
+query() { reg query "$@" 2>/dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r'; }
+had_key=0
+if reg query "$root" >/dev/null 2>&1; then
+  had_key=1
+  reg export "$root" "$(com_winpath "$COM_TMP")\\backup.reg" /y >/dev/null 2>&1 || com_fail "wine reg export"
+fi
+restore_settings() {
+  reg delete "$root" /f >/dev/null 2>&1 || true
+  if [ "$had_key" = 1 ]; then reg import "$(com_winpath "$COM_TMP")\\backup.reg" >/dev/null 2>&1 || true; fi
+  com_cleanup
+}
+trap restore_settings EXIT
+reg delete "$root" /f >/dev/null 2>&1 || true
+
+com=43
+export TAMOK_UI_COM=""
+if com_start_fakereg $com; then
+  export TAMOK_UI_COM=$com TAMOK_UI_CONTROL=$COM_CONTROL_PORT
+fi
+
+# The UI test program: every form test, each with its own deadlines; the whole run has one too.
+timeout -k 5 300 wine "$UI_TESTS" --gtest_color=no </dev/null | tr -d '\r' >"$COM_TMP/ui-tests.txt"
+rc=${PIPESTATUS[0]}
+grep -E '^\[ *(OK|FAILED|PASSED|RUN) *\]|Failure|Expected|Which is|actual|^  ' "$COM_TMP/ui-tests.txt" | grep -v '^\[ RUN' | tail -200
+[ "$rc" = 0 ] || com_fail "tamok_ui_tests exit code $rc"
+grep -q '^\[  PASSED  \]' "$COM_TMP/ui-tests.txt" || com_fail "tamok_ui_tests did not report its tests as passed"
+
+com_finish
