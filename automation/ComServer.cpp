@@ -172,12 +172,15 @@ HRESULT RegisterFactoryKeys(const TFactoryInfo& info) {
   const std::wstring key = L"CLSID\\" + clsid;
   const std::wstring progId = info.ProgId();
   const std::wstring path = ModulePath();
+  const bool named = !info.ClassName.empty();
   LSTATUS rc = SetText(key, nullptr, info.Description);
   if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\InprocServer32", nullptr, path);
-  if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
-  if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\ProgID", nullptr, progId);
-  if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\TypeLib", nullptr, tamok::kLibIdText);
-  if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\Version", nullptr, tamok::kLibVersionText);
+  if (rc == ERROR_SUCCESS && !info.ThreadingModel.empty())
+    rc = SetText(key + L"\\InprocServer32", L"ThreadingModel", info.ThreadingModel);
+  if (rc == ERROR_SUCCESS && named) rc = SetText(key + L"\\ProgID", nullptr, progId);
+  if (rc == ERROR_SUCCESS && info.TypeLibrary) rc = SetText(key + L"\\TypeLib", nullptr, tamok::kLibIdText);
+  if (rc == ERROR_SUCCESS && info.TypeLibrary)
+    rc = SetText(key + L"\\Version", nullptr, tamok::kLibVersionText);
   if (rc == ERROR_SUCCESS && info.Control) {
     rc = CreateEmptyKey(key + L"\\Control");
     if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\MiscStatus", nullptr, L"0");
@@ -186,14 +189,14 @@ HRESULT RegisterFactoryKeys(const TFactoryInfo& info) {
     if (rc == ERROR_SUCCESS)
       rc = SetText(key + L"\\ToolboxBitmap32", nullptr, path + L"," + std::to_wstring(info.ToolboxBitmap));
   }
-  if (rc == ERROR_SUCCESS) rc = SetText(progId, nullptr, info.Description);
-  if (rc == ERROR_SUCCESS) rc = SetText(progId + L"\\Clsid", nullptr, clsid);
+  if (rc == ERROR_SUCCESS && named) rc = SetText(progId, nullptr, info.Description);
+  if (rc == ERROR_SUCCESS && named) rc = SetText(progId + L"\\Clsid", nullptr, clsid);
   return HrFromStatus(rc);
 }
 
 HRESULT UnregisterFactoryKeys(const TFactoryInfo& info) {
   LSTATUS a = DeleteTree(L"CLSID\\" + GuidText(info.Clsid));
-  LSTATUS b = DeleteTree(info.ProgId());
+  LSTATUS b = info.ClassName.empty() ? ERROR_SUCCESS : DeleteTree(info.ProgId());
   return HrFromStatus(a != ERROR_SUCCESS ? a : b);
 }
 

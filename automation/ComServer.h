@@ -14,12 +14,16 @@ namespace comserver {
 struct TFactoryInfo {
   CLSID Clsid{};
   std::wstring ServerName;   // first part of the ProgID
-  std::wstring ClassName;    // the coclass name: second part of the ProgID
+  std::wstring ClassName;    // the coclass name: second part of the ProgID; empty: no ProgID
   std::wstring Description;  // the coclass help string: the class key's default value
   // An ActiveX control: also the Control, MiscStatus and ToolboxBitmap32 entries.
   bool Control = false;
   DWORD MiscStatus = 0;
   int ToolboxBitmap = 0;     // bitmap resource id
+  // InprocServer32's ThreadingModel; empty for the single-threaded model (no value).
+  std::wstring ThreadingModel = L"Apartment";
+  // A class described by the module's type library (TypeLib and Version keys).
+  bool TypeLibrary = true;
   // Makes a new, initialised object holding one reference.
   IUnknown* (*Create)() = nullptr;
 

@@ -8,6 +8,7 @@
 #include "automation/ComServer.h"
 #include "automation/FastDispatch.h"
 #include "automation/TamokMembers.h"
+#include "automation/oleSettingsUI.h"
 #include "cashlink/CashControl.h"
 
 namespace {
@@ -141,6 +142,7 @@ TFiscalPrinter& TTamok::GetDriver() {
     driver_ = bridge::CreateEngine<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
     // Sales in the payment department go to the installed payment component.
     driver_->UsePlatformPayment();
+    tamok::InstallSettingsUI(*driver_);
     try {
       bridge::LoadParams(*driver_);
     } catch (const std::exception& ex) {
@@ -169,17 +171,17 @@ const TDispItems& TTamok::PropertyItems() {
   return engine ? *engine : properties_;
 }
 
-// The settings property page and the table editors belong to the settings interface, which
-// this build does not have yet.
 int32_t TTamok::ShowPropertiesDialog() {
   TFiscalPrinter& e = GetDriver();
   try {
-    return bridge::NotSupported(e);
+    ShowPropertyFrame();
+    return bridge::ClearResult(e);
   } catch (const std::exception& ex) {
     return bridge::HandleException(e, ex);
   }
 }
 
+// The table editors belong to the settings interface, which this build does not have yet.
 int32_t TTamok::ShowTablesDialog() {
   TFiscalPrinter& e = GetDriver();
   try {
@@ -237,6 +239,8 @@ HRESULT STDMETHODCALLTYPE TTamok::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IProvideClassInfo*>(this);
   else if (IsEqualIID(riid, IID_ISupportErrorInfo))
     *ppv = static_cast<ISupportErrorInfo*>(this);
+  else if (IsEqualIID(riid, IID_ISpecifyPropertyPages))
+    *ppv = static_cast<ISpecifyPropertyPages*>(this);
   else
     return E_NOINTERFACE;
   AddRef();

@@ -1,11 +1,13 @@
 #include "ui/SizeableForm.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
+#include "link/StringUtils.h"
 #include "ui/UiUtil.h"
 
 namespace ui {
@@ -297,6 +299,7 @@ bool TSizeableForm::WaitIdle(DWORD timeoutMs) {
     if (r == WAIT_OBJECT_0) {
       try {
         FinishAsync();
+      } catch (const EAbort&) {
       } catch (const std::exception& e) {
         ShowError(e);
       }
@@ -379,6 +382,8 @@ INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 INT_PTR TSizeableForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     return HandleMessage(message, wParam, lParam);
+  } catch (const EAbort&) {
+    // Already shown to the user.
   } catch (const std::exception& e) {
     ShowError(e);
   } catch (...) {
@@ -398,11 +403,38 @@ INT_PTR CALLBACK TSizeableForm::DialogProc(HWND window, UINT message, WPARAM wPa
   }
   if (!self) return FALSE;
   INT_PTR r = self->Dispatch(message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
+  // The dialog manager does not always pass WM_NCDESTROY on: the window is gone for the form
+  // from WM_DESTROY on.
+  if (message == WM_DESTROY || message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, DWLP_USER, 0);
     self->handle_ = nullptr;
   }
   return r;
+}
+
+bool IsChangeNotification(int code, HWND control) {
+  if (!control) return false;
+  switch (code) {
+    case EN_CHANGE:
+    case CBN_SELCHANGE: return true;  // also LBN_SELCHANGE (the same code)
+    case BN_CLICKED: return !TSizeableForm::IsPushButton(control);
+    default: return false;
+  }
+}
+
+namespace {
+
+LRESULT CALLBACK DigitFilterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR, DWORD_PTR) {
+  if (message == WM_CHAR && (wParam > 0xFF || !IsDigitKey(static_cast<char>(wParam)))) return 0;
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, DigitFilterProc, 1);
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void SetDigitFilter(HWND edit) {
+  if (edit) SetWindowSubclass(edit, DigitFilterProc, 1, 0);
 }
 
 }  // namespace ui

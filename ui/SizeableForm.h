@@ -133,6 +133,13 @@ class TSizeableForm {
   std::function<void()> asyncDone_;
 };
 
+// Whether a WM_COMMAND notification tells that a control's content changed (an edit's text, a
+// list's selection, a check box or radio button clicked).
+bool IsChangeNotification(int code, HWND control);
+
+// Lets only the keys of IsDigitKey into an edit: the digits, backspace and 0Ch.
+void SetDigitFilter(HWND edit);
+
 // The message a worker posts to its form when it is done.
 inline constexpr UINT WM_TAMOK_ASYNC_DONE = WM_APP + 0x100;
 

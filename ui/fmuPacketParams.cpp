@@ -1,0 +1,63 @@
+#include "ui/fmuPacketParams.h"
+
+namespace ui {
+
+namespace {
+
+using K = TControlKind;
+using namespace fmConnection;
+
+const TControlDef kControls[] = {
+    {K::Label, lblComNumber, 6, 13, 0, 0, L"COM порт:"},
+    {K::Combo, cbComNumber, 94, 8, 137, 21, nullptr},
+    {K::Label, lblBaudRate, 6, 35, 0, 0, L"Скорость:"},
+    {K::Combo, cbBaudRate, 94, 32, 137, 21, nullptr},
+    {K::Label, lblTimeout, 6, 59, 0, 0, L"Таймаут:"},
+    {K::Edit, edtTimeout, 94, 56, 137, 21, L"0"},
+    {K::Label, lblComputer, 6, 92, 0, 0, L"Компьютер:"},
+    {K::Edit, edtComputerName, 94, 88, 115, 21, L""},
+    {K::Button, btnComputerName, 211, 88, 21, 21, L"..."},
+    {K::Label, lblTCPPort, 6, 116, 0, 0, L"Порт TCP:"},
+    {K::Edit, edtTCPPort, 94, 112, 137, 21, L"211"},
+    {K::Label, lblBufferingType, 6, 157, 0, 0, L"Буферизация:"},
+    {K::Combo, cbBufferingType, 94, 152, 137, 21, nullptr},
+};
+
+// Borderless inside the host's panel: the caption is never shown.
+const TFormDef kLayout{L"", 236, 192, 0, 0, TFormPosition::Designed, kControls};
+
+}  // namespace
+
+TfmPacketParams::TfmPacketParams() : TConnectionPage(kLayout) {}
+
+std::span<const TControlDef> TfmPacketParams::Controls() { return kControls; }
+
+void TfmPacketParams::OnCreate() {
+  static constexpr int kDigits[] = {edtTimeout, edtTCPPort};
+  PrepareControls(kDigits);
+  SendDlgItemMessageW(Handle(), edtTimeout, EM_LIMITTEXT, 10, 0);
+  for (const wchar_t* item : {L"нет", L"команды в чеке"})
+    SendDlgItemMessageW(Handle(), cbBufferingType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+}
+
+bool TfmPacketParams::OnCommand(int id, int code, HWND control) {
+  return TConnectionPage::OnCommand(id, code, control);
+}
+
+void TfmPacketParams::UpdatePage() {
+  UpdateSerial();
+  const TDriver d = GetDriver();
+  SetText(edtComputerName, d.Get(&ITamok48::get_ComputerName));
+  SetInt(edtTCPPort, d.Get(&ITamok48::get_TCPPort));
+  SetComboIndex(cbBufferingType, d.Get(&ITamok48::get_BufferingType));
+}
+
+void TfmPacketParams::UpdateObject() {
+  UpdateObjectSerial();
+  const TDriver d = GetDriver();
+  d.Set(&ITamok48::put_TCPPort, IntField(edtTCPPort, L"Порт TCP"));
+  d.Set(&ITamok48::put_ComputerName, Text(edtComputerName));
+  d.Set(&ITamok48::put_BufferingType, ComboIndex(cbBufferingType));
+}
+
+}  // namespace ui
