@@ -9,6 +9,7 @@
 #include "automation/FastDispatch.h"
 #include "automation/TamokMembers.h"
 #include "automation/oleSettingsUI.h"
+#include "ui/fmuTables.h"
 #include "cashlink/CashControl.h"
 
 namespace {
@@ -181,11 +182,16 @@ int32_t TTamok::ShowPropertiesDialog() {
   }
 }
 
-// The table editors belong to the settings interface, which this build does not have yet.
+// The port is given back first (through the member, so that the call is logged); the table
+// editors then talk to the register through this object's own interface.
 int32_t TTamok::ShowTablesDialog() {
   TFiscalPrinter& e = GetDriver();
   try {
-    return bridge::NotSupported(e);
+    long disconnected = 0;
+    ui::OleCheck(Disconnect(&disconnected));
+    ui::ShowTablesDlg(reinterpret_cast<HWND>(static_cast<INT_PTR>(e.ParentWnd)),
+                      static_cast<tlb::ITamok48*>(this));
+    return bridge::ClearResult(e);
   } catch (const std::exception& ex) {
     return bridge::HandleException(e, ex);
   }
@@ -241,6 +247,8 @@ HRESULT STDMETHODCALLTYPE TTamok::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<ISupportErrorInfo*>(this);
   else if (IsEqualIID(riid, IID_ISpecifyPropertyPages))
     *ppv = static_cast<ISpecifyPropertyPages*>(this);
+  else if (IsEqualIID(riid, ui::IID_ICashSettings))
+    *ppv = static_cast<ui::ICashSettings*>(this);
   else
     return E_NOINTERFACE;
   AddRef();

@@ -17,11 +17,13 @@
 #include "automation/EngineBridge.h"
 #include "link/untLogger.h"
 #include "onec/DispItem.h"
+#include "ui/CashSettings.h"
 
 class TTamok : public tlb::ITamok48,
                public IProvideClassInfo,
                public ISupportErrorInfo,
-               public ISpecifyPropertyPages {
+               public ISpecifyPropertyPages,
+               public ui::ICashSettings {
  public:
   TTamok();
   TTamok(const TTamok&) = delete;
@@ -49,6 +51,9 @@ class TTamok : public tlb::ITamok48,
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
   // ISpecifyPropertyPages: the settings page (oleSettingsUI.cpp)
   HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+  // ui::ICashSettings: the cash page's copy of the link's settings (oleCashSettings.cpp)
+  HRESULT STDMETHODCALLTYPE GetCashParams(TCashParams* params) override;
+  HRESULT STDMETHODCALLTYPE SetCashParams(const TCashParams* params) override;
 
   // The members of ITamok ... ITamok48, in method-table order.
 #include "TamokVtable.inc"

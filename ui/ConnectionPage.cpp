@@ -34,31 +34,6 @@ void TConnectionPage::UpdateObjectSerial() {
   d.Set(&ITamok48::put_Timeout, IntField(edtTimeout, L"Таймаут"));
 }
 
-int32_t TConnectionPage::IntField(int id, const wchar_t* name) {
-  const std::wstring text = Text(id);
-  int32_t value = 0;
-  if (TryStrToInt(text, value)) return value;
-  if (HWND edit = Item(id)) {
-    SetFocus(edit);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-  }
-  return FieldToInt(name, text);  // raises
-}
-
-void TConnectionPage::SetInt(int id, int32_t value) { SetText(id, std::to_wstring(value)); }
-void TConnectionPage::SetText(int id, const std::wstring& text) { SetDlgItemTextW(Handle(), id, text.c_str()); }
-std::wstring TConnectionPage::Text(int id) const { return ItemText(Handle(), id); }
-int TConnectionPage::ComboIndex(int id) const { return int(SendDlgItemMessageW(Handle(), id, CB_GETCURSEL, 0, 0)); }
-void TConnectionPage::SetComboIndex(int id, int index) {
-  SendDlgItemMessageW(Handle(), id, CB_SETCURSEL, WPARAM(index), 0);
-}
-bool TConnectionPage::Checked(int id) const {
-  return SendDlgItemMessageW(Handle(), id, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-void TConnectionPage::SetChecked(int id, bool checked) {
-  SendDlgItemMessageW(Handle(), id, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
 void TConnectionPage::BrowseComputer() {
   std::wstring name = Text(edtComputerName);
   // The pages pass -1 as the help context.

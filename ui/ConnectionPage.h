@@ -29,15 +29,6 @@ class TConnectionPage : public TParamPage {
   void UpdateSerial();
   // BaudRate, ComNumber, Timeout (in that order).
   void UpdateObjectSerial();
-  // The number in an edit; raises naming the field, with the edit focused and selected.
-  int32_t IntField(int id, const wchar_t* name);
-  void SetInt(int id, int32_t value);
-  void SetText(int id, const std::wstring& text);
-  std::wstring Text(int id) const;
-  int ComboIndex(int id) const;
-  void SetComboIndex(int id, int index);
-  bool Checked(int id) const;
-  void SetChecked(int id, bool checked);
   // The computer browser for edtComputerName ("Укажите имя компьютера").
   void BrowseComputer();
 };

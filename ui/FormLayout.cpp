@@ -18,6 +18,7 @@ const wchar_t* ControlClass(TControlKind kind) {
     case TControlKind::ListBox: return L"LISTBOX";
     case TControlKind::ListView: return WC_LISTVIEWW;
     case TControlKind::ProgressBar: return PROGRESS_CLASSW;
+    case TControlKind::UpDown: return UPDOWN_CLASSW;
     case TControlKind::Button:
     case TControlKind::DefButton:
     case TControlKind::CheckBox:
@@ -41,6 +42,8 @@ DWORD ControlStyle(TControlKind kind) {
     case TControlKind::ListView:
       return base | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
     case TControlKind::ProgressBar: return base | PBS_SMOOTH;
+    case TControlKind::UpDown:
+      return base | UDS_AUTOBUDDY | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
     case TControlKind::Button: return base | WS_TABSTOP | BS_PUSHBUTTON;
     case TControlKind::DefButton: return base | WS_TABSTOP | BS_DEFPUSHBUTTON;
     case TControlKind::CheckBox: return base | WS_TABSTOP | BS_AUTOCHECKBOX;

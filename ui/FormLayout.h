@@ -25,6 +25,8 @@ enum class TControlKind {
   ListView,     // report view with a header
   ProgressBar,
   Image,        // a static that shows a bitmap or an icon set at run time
+  UpDown,       // an up-down control bound to the control of the row before it (its buddy),
+                // at the buddy's right edge; the range is set at run time
 };
 
 struct TControlDef {

@@ -1,5 +1,7 @@
 #include "ui/ParamPage.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 namespace ui {
@@ -19,6 +21,64 @@ TDriver TParamPage::GetDriver() const {
 bool TParamPage::OnCommand(int id, int code, HWND control) {
   if (IsChangeNotification(code, control) && pages_ && pages_->Changed) pages_->Changed();
   return TSizeableForm::OnCommand(id, code, control);
+}
+
+int32_t TParamPage::IntField(int id, const wchar_t* name) {
+  const std::wstring text = Text(id);
+  int32_t value = 0;
+  if (TryStrToInt(text, value)) return value;
+  FocusField(id);
+  return FieldToInt(name, text);  // raises
+}
+
+int32_t TParamPage::IntValue(int id) {
+  const std::wstring text = Text(id);
+  int32_t value = 0;
+  if (TryStrToInt(text, value)) return value;
+  FocusField(id);
+  return StrToInt(text);  // raises
+}
+
+void TParamPage::FocusField(int id) {
+  if (HWND edit = Item(id)) {
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+  }
+}
+
+void TParamPage::SetInt(int id, int32_t value) { SetText(id, std::to_wstring(value)); }
+void TParamPage::SetText(int id, const std::wstring& text) { SetDlgItemTextW(Handle(), id, text.c_str()); }
+std::wstring TParamPage::Text(int id) const { return ItemText(Handle(), id); }
+int TParamPage::ComboIndex(int id) const { return int(SendDlgItemMessageW(Handle(), id, CB_GETCURSEL, 0, 0)); }
+void TParamPage::SetComboIndex(int id, int index) {
+  SendDlgItemMessageW(Handle(), id, CB_SETCURSEL, WPARAM(index), 0);
+}
+bool TParamPage::Checked(int id) const {
+  return SendDlgItemMessageW(Handle(), id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+void TParamPage::SetChecked(int id, bool checked) {
+  SendDlgItemMessageW(Handle(), id, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TParamPage::SetUpDownRange(int id, int32_t minimum, int32_t maximum) {
+  SendDlgItemMessageW(Handle(), id, UDM_SETRANGE32, WPARAM(minimum), LPARAM(maximum));
+}
+
+void TParamPage::SetUpDownPosition(int id, int32_t value) {
+  SendDlgItemMessageW(Handle(), id, UDM_SETPOS32, 0, LPARAM(value));
+}
+
+int32_t TParamPage::UpDownPosition(int id) {
+  HWND upDown = Item(id);
+  HWND buddy = upDown ? reinterpret_cast<HWND>(SendMessageW(upDown, UDM_GETBUDDY, 0, 0)) : nullptr;
+  if (!buddy) return int32_t(SendMessageW(upDown, UDM_GETPOS32, 0, 0));
+  const int32_t typed = IntValue(GetDlgCtrlID(buddy));
+  int minimum = 0, maximum = 0;
+  SendMessageW(upDown, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&minimum), reinterpret_cast<LPARAM>(&maximum));
+  if (minimum > maximum) std::swap(minimum, maximum);
+  const int32_t value = std::clamp<int32_t>(typed, minimum, maximum);
+  SetUpDownPosition(id, value);
+  return value;
 }
 
 TParamPages::~TParamPages() {

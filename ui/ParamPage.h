@@ -36,6 +36,27 @@ class TParamPage : public TSizeableForm {
   // itself dirty).
   bool OnCommand(int id, int code, HWND control) override;
 
+  // The controls' values.
+  // The number in an edit; raises naming the field, with the edit focused and selected.
+  int32_t IntField(int id, const wchar_t* name);
+  // The same with the plain conversion error, which does not name the field.
+  int32_t IntValue(int id);
+  // The selection of a field that was not a number, before the error is raised.
+  void FocusField(int id);
+  void SetInt(int id, int32_t value);
+  void SetText(int id, const std::wstring& text);
+  std::wstring Text(int id) const;
+  int ComboIndex(int id) const;
+  void SetComboIndex(int id, int index);
+  bool Checked(int id) const;
+  void SetChecked(int id, bool checked);
+  // Up-down controls (TControlKind::UpDown): range and position. The position read is the
+  // number in the buddy edit, kept within the range; text that is no number raises the
+  // conversion error (the buddy is selected).
+  void SetUpDownRange(int id, int32_t minimum, int32_t maximum);
+  void SetUpDownPosition(int id, int32_t value);
+  int32_t UpDownPosition(int id);
+
  private:
   friend class TParamPages;
   TParamPages* pages_ = nullptr;

@@ -22,9 +22,18 @@ if reg query "$root" >/dev/null 2>&1; then
   had_key=1
   reg export "$root" "$(com_winpath "$COM_TMP")\\backup.reg" /y >/dev/null 2>&1 || com_fail "wine reg export"
 fi
+# The files the extended parameters write beside the module: the tests put back what was
+# there; a run that dies on the way must not leave its own for the other scenarios either.
+module_dir=$(dirname "$COM_DLL")
+kept_files=()
+for f in Timeouts.cfg CashControl.cfg; do
+  if [ -f "$module_dir/$f" ]; then cp -p "$module_dir/$f" "$COM_TMP/$f" && kept_files+=("$f"); fi
+done
 restore_settings() {
   reg delete "$root" /f >/dev/null 2>&1 || true
   if [ "$had_key" = 1 ]; then reg import "$(com_winpath "$COM_TMP")\\backup.reg" >/dev/null 2>&1 || true; fi
+  rm -f "$module_dir/Timeouts.cfg" "$module_dir/CashControl.cfg"
+  for f in "${kept_files[@]}"; do cp -p "$COM_TMP/$f" "$module_dir/$f"; done
   com_cleanup
 }
 trap restore_settings EXIT

@@ -1,7 +1,14 @@
 #include "tests/ui/ShotForms.h"
 
+#include "engine/TableManager.h"
+#include "tests/ui/DriverFixture.h"
 #include "ui/fmuAbout.h"
+#include "ui/fmuParams.h"
 #include "ui/fmuProgress.h"
+#include "ui/fmuSelTbl.h"
+#include "ui/fmuTable.h"
+#include "ui/fmuTables.h"
+#include "ui/fmuVTable.h"
 
 namespace uitest {
 
@@ -20,12 +27,112 @@ HWND OpenProgress(TShotSession& s) {
   return form->Handle();
 }
 
+// ---- the extended parameters, one picture per page ------------------------------------------
+
+template <int Page>
+HWND OpenParams(TShotSession& s) {
+  if (!s.Driver) s.Driver = NewDriver();
+  if (!s.Driver) return nullptr;
+  ui::TDriver d(s.Driver.Get());
+  d.Set(&tlb::ITamok48::put_ParamsPageIndex, Page);
+  auto* form = s.Hold(std::make_shared<ui::TfmParams>(nullptr, d));
+  return form->CreateModeless(nullptr);
+}
+
+// ---- the table editors over a model filled here (no register) -------------------------------
+
+// The manager's driver for pictures: no register behind it.
+class TNoRegister final : public TTableDriver {
+ public:
+  void SetTableNumber(int32_t) override {}
+  void SetRowNumber(int32_t) override {}
+  void SetFieldNumber(int32_t) override {}
+  void SetValueOfFieldString(const std::string&) override {}
+  int32_t GetTableStruct() override { return -1; }
+  int32_t GetFieldStruct() override { return -1; }
+  int32_t ReadTable() override { return -1; }
+  int32_t WriteTable() override { return -1; }
+  int32_t InitTable() override { return -1; }
+  int32_t GetResultCode() override { return -1; }
+  std::string GetResultCodeDescription() override { return "Нет связи"; }
+  std::string GetTableName() override { return {}; }
+  int32_t GetRowNumber() override { return 0; }
+  int32_t GetFieldNumber() override { return 0; }
+  std::string GetFieldName() override { return {}; }
+  bool GetFieldType() override { return false; }
+  int32_t GetFieldSize() override { return 0; }
+  int32_t GetMINValueOfField() override { return 0; }
+  int32_t GetMAXValueOfField() override { return 0; }
+  std::string GetValueOfFieldString() override { return {}; }
+};
+
+struct TTablesShot {
+  TNoRegister driver;
+  TTableManager manager{driver};
+  std::shared_ptr<ui::TSizeableForm> form;
+
+  TTablesShot() {
+    struct TField {
+      const char* name;
+      int type, size, min, max;
+    };
+    auto add = [&](int number, const char* name, int rows, std::vector<TField> fields, auto value) {
+      TPrinterTable& t = manager.Tables().Add({name, number, rows, int32_t(fields.size())});
+      for (int f = 1; f <= int(fields.size()); ++f)
+        for (int r = 1; r <= rows; ++r) {
+          const TField& d = fields[size_t(f - 1)];
+          ::TField& item = t.Fields.Add({number, r, f, d.name, d.size, d.type, d.min, d.max});
+          item.Value = value(r, f);
+        }
+    };
+    add(1, "Тип и режим кассы", 1,
+        {{"Номер кассы в магазине", 0, 1, 1, 99},
+         {"Автоматическое обнуление денежной наличности", 0, 1, 0, 1},
+         {"Звуковой сигнал", 0, 1, 0, 1},
+         {"Открывать денежный ящик", 0, 1, 0, 1},
+         {"Сумма в кассе для сигнала", 0, 5, 0, 999999999},
+         {"Печать заголовка документа", 0, 1, 0, 2},
+         {"Версия таблиц", 0, 2, 0, 65535}},
+        [](int, int f) { return std::string(f == 1 || f == 3 ? "1" : f == 7 ? "12" : "0"); });
+    add(2, "Пароли кассиров и администраторов", 30, {{"Пароль", 0, 4, 0, 99999999}, {"Имя", 1, 21, 0, 0}},
+        [](int r, int f) {
+          if (f == 1) return std::to_string(r);
+          return r == 29 ? std::string("АДМИНИСТРАТОР") : r == 30 ? std::string("СИСТЕМНЫЙ АДМИНИСТРАТОР")
+                                                                   : "Кассир " + std::to_string(r);
+        });
+    add(4, "Текст в чеке", 12, {{"Строка", 1, 40, 0, 0}},
+        [](int r, int) { return std::string(r == 4 ? "  ООО \"РОМАШКА\"" : r == 6 ? "  ДОБРО ПОЖАЛОВАТЬ!" : ""); });
+    add(6, "Налоговые ставки", 4, {{"Налоговая ставка", 0, 2, 0, 9999}, {"Название налога", 1, 10, 0, 0}},
+        [](int r, int f) { return std::string(r > 2 ? "" : f == 1 ? (r == 1 ? "1800" : "1000") : r == 1 ? "НДС 18%" : "НДС 10%"); });
+    manager.Tables().FindByNumber(4)->Selected = false;
+  }
+};
+
+template <class Form, int Table>
+HWND OpenTableForm(TShotSession& s) {
+  auto* shot = s.Hold(std::make_shared<TTablesShot>());
+  if constexpr (Table == 0) shot->form = std::make_shared<Form>(shot->manager);
+  else if constexpr (std::is_same_v<Form, ui::TfmSelTbl>) shot->form = std::make_shared<Form>(shot->manager.Tables());
+  else shot->form = std::make_shared<Form>(shot->manager, *shot->manager.Tables().FindByNumber(Table));
+  return shot->form->CreateModeless(nullptr);
+}
+
 }  // namespace
 
 const std::vector<TShotForm>& ShotForms() {
   static const std::vector<TShotForm> forms = {
       {"about", OpenAbout},
       {"progress", OpenProgress},
+      {"params-log", OpenParams<0>},
+      {"params-cash", OpenParams<1>},
+      {"params-lock", OpenParams<2>},
+      {"params-timeouts", OpenParams<3>},
+      {"params-paymobile", OpenParams<4>},
+      {"params-retry", OpenParams<5>},
+      {"tables", OpenTableForm<ui::TfmTables, 0>},
+      {"seltbl", OpenTableForm<ui::TfmSelTbl, -1>},
+      {"table", OpenTableForm<ui::TfmTable, 2>},
+      {"vtable", OpenTableForm<ui::TfmVTable, 1>},
   };
   return forms;
 }

@@ -176,6 +176,13 @@ HWND VisibleChild(HWND parent, int id) {
 
 void Click(HWND button) { Send(button, BM_CLICK, 0, 0); }
 
+void PostClick(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void PostKey(HWND control, UINT key) {
+  PostMessageW(control, WM_KEYDOWN, key, 1);
+  PostMessageW(control, WM_KEYUP, key, LPARAM(0xC0000001));
+}
+
 void SetText(HWND control, const std::wstring& text) {
   Send(control, WM_SETTEXT, 0, LPARAM(text.c_str()));
 }

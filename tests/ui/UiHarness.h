@@ -60,6 +60,10 @@ void SelectCombo(HWND combo, int index);
 // LB_SETCURSEL, then LBN_SELCHANGE to the parent.
 void SelectList(HWND list, int index);
 void Check(HWND button, bool checked);
+// Posted rather than sent, for a helper thread whose click or key starts something that waits
+// (a modal dialog, a message box, the register): the helper does not wait with it.
+void PostClick(HWND button);
+void PostKey(HWND control, UINT key);
 void PostCommand(HWND window, int id);
 
 std::wstring Text(HWND window);

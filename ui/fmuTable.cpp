@@ -1,0 +1,61 @@
+#include "ui/fmuTable.h"
+
+#include <commctrl.h>
+
+#include "ui/ListViewUtil.h"
+
+namespace ui {
+
+namespace {
+
+using K = TControlKind;
+using namespace fmTable;
+
+const TControlDef kControls[] = {
+    {K::ListView, Grid, 0, 0, 446, 221, nullptr, LVS_NOSORTHEADER},
+};
+
+const TFormDef kLayout{L"", 446, 240, kTableFormStyle, WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter,
+                       kControls};
+
+}  // namespace
+
+TfmTable::TfmTable(TTableManager& manager, TPrinterTable& table) : TTableGridForm(kLayout, manager, table, 1) {}
+
+std::span<const TControlDef> TfmTable::Controls() { return kControls; }
+
+void TfmTable::FillGrid() {
+  HWND grid = GridWindow();
+  const TPrinterTableRec& t = Table().Data;
+  AddListColumn(grid, 0, L"Ряд", 30);
+  for (int32_t f = 1; f <= t.FieldCount; ++f) {
+    // The field's name is that of its item in row 1.
+    const TField* head = StatusField(f, 1);
+    const std::wstring name = head ? Wide(head->Data.Name) : std::wstring();
+    AddListColumn(grid, f, name.c_str(), TextWidth(name) + 10);
+  }
+  for (int32_t r = 1; r <= t.RowCount; ++r) AddListRow(grid, std::to_wstring(r));
+  TFields& fields = Table().Fields;
+  for (int32_t i = 0; i < fields.Count(); ++i) {
+    const TField& item = fields.Items(i);
+    if (item.Data.Row >= 1 && item.Data.Row <= t.RowCount && item.Data.Field >= 1 && item.Data.Field <= t.FieldCount)
+      SetCellText(item.Data.Field, item.Data.Row, Wide(item.Value));
+  }
+}
+
+TField* TfmTable::CellField(int col, int row) {
+  if (col < 1) return nullptr;
+  return Table().Fields.Find(col, row);
+}
+
+const TField* TfmTable::StatusField(int col, int) {
+  if (col < 1 || col > Table().Data.FieldCount) return nullptr;
+  return Table().Fields.Find(col, 1);
+}
+
+void ShowTableEditor(HWND owner, TTableManager& manager, TPrinterTable& table) {
+  TfmTable form(manager, table);
+  form.ShowModal(owner);
+}
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "ui/fmuVTable.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "ui/ListViewUtil.h"
+
+namespace ui {
+
+namespace {
+
+using K = TControlKind;
+using namespace fmTable;
+
+const TControlDef kControls[] = {
+    {K::ListView, Grid, 0, 0, 446, 221, nullptr, LVS_NOSORTHEADER},
+};
+
+const TFormDef kLayout{L"", 446, 240, kTableFormStyle, WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter,
+                       kControls};
+
+constexpr int kValueColumn = 2;
+
+}  // namespace
+
+TfmVTable::TfmVTable(TTableManager& manager, TPrinterTable& table)
+    : TTableGridForm(kLayout, manager, table, kValueColumn) {}
+
+std::span<const TControlDef> TfmVTable::Controls() { return kControls; }
+
+void TfmVTable::FillGrid() {
+  HWND grid = GridWindow();
+  TFields& fields = Table().Fields;
+  const int32_t rows = Table().Data.FieldCount;
+  int nameWidth = 0;
+  for (int32_t i = 0; i < fields.Count() && i < rows; ++i)
+    nameWidth = std::max(nameWidth, TextWidth(Wide(fields.Items(i).Data.Name)));
+  AddListColumn(grid, 0, L"Поле", 40);
+  AddListColumn(grid, 1, L"Название", nameWidth + 10);
+  AddListColumn(grid, kValueColumn, L"Значение", 100);
+  for (int32_t r = 1; r <= rows; ++r) {
+    if (r > fields.Count()) {
+      AddListRow(grid, L"");
+      continue;
+    }
+    const TField& item = fields.Items(r - 1);
+    const int row = AddListRow(grid, std::to_wstring(item.Data.Field));
+    SetListCell(grid, row, 1, Wide(item.Data.Name));
+    SetListCell(grid, row, kValueColumn, Wide(item.Value));
+  }
+}
+
+TField* TfmVTable::CellField(int col, int row) {
+  if (col != kValueColumn) return nullptr;
+  return Table().Fields.Find(row, 1);
+}
+
+const TField* TfmVTable::StatusField(int, int row) {
+  if (row < 1 || row > Table().Data.FieldCount) return nullptr;
+  return Table().Fields.Find(row, 1);
+}
+
+void ShowVTableEditor(HWND owner, TTableManager& manager, TPrinterTable& table) {
+  TfmVTable form(manager, table);
+  form.ShowModal(owner);
+}
+
+}  // namespace ui
