@@ -31,8 +31,13 @@ TFontData GridFontData() {
   return font;
 }
 
-// The status bar's panels: 100, 150 and 50 pixels wide.
-constexpr int kPanelEdges[] = {100, 250, 300};
+// The status bar's panels: 100, 150 and 50 pixels wide; the last reaches to the right edge, so
+// that its text is not cut.
+constexpr int kPanelEdges[] = {100, 250, -1};
+// A list view keeps a margin around the text of a cell (and of a column's head).
+constexpr int kCellMargin = 12;
+// The least room the last column keeps when the form is made.
+constexpr int kLastColumnMin = 120;
 
 }  // namespace
 
@@ -130,6 +135,10 @@ int TTableGridForm::TextWidth(const std::wstring& text) const {
   return size.cx;
 }
 
+void TTableGridForm::AddColumn(int index, const std::wstring& caption, int width) {
+  AddListColumn(GridWindow(), index, caption.c_str(), width + kCellMargin);
+}
+
 std::wstring TTableGridForm::CellText(int col, int row) const { return ListCell(GridWindow(), row - 1, col); }
 
 void TTableGridForm::SetCellText(int col, int row, const std::wstring& text) {
@@ -161,6 +170,7 @@ void TTableGridForm::OnCreate() {
   SetWindowSubclass(grid, TGridHooks::Grid, 2, reinterpret_cast<DWORD_PTR>(this));
   SetWindowTextW(Handle(), Wide(table_.Data.Name).c_str());
   FillGrid();
+  FitColumns();
   // The form can be sized, never below its size now.
   minSize_ = WindowSize(Handle());
   Arrange();
@@ -178,6 +188,26 @@ void TTableGridForm::Arrange() {
   MoveWindow(GridWindow(), 0, 0, client.right, std::max(0, int(client.bottom) - statusHeight), TRUE);
   FitLastColumn(GridWindow());
   PlaceEditor();
+}
+
+void TTableGridForm::FitColumns() {
+  HWND grid = GridWindow();
+  const int columns = ColCount();
+  if (columns <= 0) return;
+  int used = kLastColumnMin + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE);
+  for (int i = 0; i < columns - 1; ++i) used += int(SendMessageW(grid, LVM_GETCOLUMNWIDTH, WPARAM(i), 0));
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  RECT area{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  RECT window{};
+  GetWindowRect(Handle(), &window);
+  const int frame = (window.right - window.left) - client.right;
+  const int width = std::min<int>(used + frame, area.right - area.left);
+  if (width <= window.right - window.left) return;
+  const int left = std::max<int>(area.left, window.left - (width - (window.right - window.left)) / 2);
+  SetWindowPos(Handle(), nullptr, left, window.top, width, window.bottom - window.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TTableGridForm::PlaceEditor() noexcept {

@@ -63,6 +63,9 @@ class TTableGridForm : public TSizeableForm {
   HWND GridWindow() const { return Item(fmTable::Grid); }
   HFONT GridFont() const { return gridFont_.Get(); }
   int TextWidth(const std::wstring& text) const;
+  // Adds a column whose text (not counting the list's own margins around a cell's text) is
+  // width wide.
+  void AddColumn(int index, const std::wstring& caption, int width);
   void SetCellText(int col, int row, const std::wstring& text);
 
   void OnCreate() override;
@@ -73,6 +76,8 @@ class TTableGridForm : public TSizeableForm {
  private:
   friend struct TGridHooks;
   void Arrange();
+  // Wider, when the columns before the last leave the last one too little room.
+  void FitColumns();
   void PlaceEditor() noexcept;
   void ShowStatus();
   void OnGridKey(WPARAM key);

@@ -11,7 +11,7 @@ const TControlDef kControls[] = {
     {K::Label, lblCommandRetryCount, 8, 20, 0, 0, L"Масимальное количество повторов:"},
     {K::Edit, edtCommandRetryCount, 216, 16, 81, 21, L"1"},
     {K::UpDown, udCommandRetryCount, 281, 16, 16, 21, nullptr},
-    {K::Label, lblNote, 8, 60, 349, 30,
+    {K::Label, lblNote, 8, 60, 357, 45,
      L"Повтор команд работает для комад, не изменяющих состояние ФР.\r\n"
      L"Это запросы состояния, запрос параметров устройства и т.д."},
 };

@@ -30,7 +30,9 @@ class TParamsDialog {
 std::unique_ptr<TParamsDialog> CreateParamsDlg(HWND owner, ITamok48* driver);
 
 namespace fmParams {
-enum : int { ListBox = 101, pnlData, bvlBottom, btnSetDefault, btnOK = IDOK, btnCancel = IDCANCEL };
+// Apart from the pages' IDs (101 on), so that a control of the shown page can be found from the
+// dialog.
+enum : int { ListBox = 901, pnlData, bvlBottom, btnSetDefault, btnOK = IDOK, btnCancel = IDCANCEL };
 }
 
 class TfmParams : public TSizeableForm, public TParamsDialog {

@@ -27,12 +27,12 @@ std::span<const TControlDef> TfmTable::Controls() { return kControls; }
 void TfmTable::FillGrid() {
   HWND grid = GridWindow();
   const TPrinterTableRec& t = Table().Data;
-  AddListColumn(grid, 0, L"Ряд", 30);
+  AddColumn(0, L"Ряд", 30);
   for (int32_t f = 1; f <= t.FieldCount; ++f) {
     // The field's name is that of its item in row 1.
     const TField* head = StatusField(f, 1);
     const std::wstring name = head ? Wide(head->Data.Name) : std::wstring();
-    AddListColumn(grid, f, name.c_str(), TextWidth(name) + 10);
+    AddColumn(f, name, TextWidth(name) + 10);
   }
   for (int32_t r = 1; r <= t.RowCount; ++r) AddListRow(grid, std::to_wstring(r));
   TFields& fields = Table().Fields;

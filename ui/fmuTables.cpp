@@ -70,12 +70,12 @@ using K = TControlKind;
 using namespace fmTables;
 
 const TControlDef kControls[] = {
-    {K::ListView, ListView, 8, 8, 355, 219, nullptr, LVS_NOSORTHEADER},
-    {K::Button, btnOpen, 371, 8, 100, 25, L"Открыть..."},
-    {K::Button, btnInit, 371, 40, 100, 25, L"Инициализировать"},
-    {K::Button, btnSave, 371, 72, 100, 25, L"Сохранить..."},
-    {K::Button, btnLoad, 371, 104, 100, 25, L"Загрузить..."},
-    {K::Button, btnClose, 371, 202, 100, 25, L"Закрыть"},
+    {K::ListView, ListView, 8, 8, 339, 219, nullptr, LVS_NOSORTHEADER},
+    {K::Button, btnOpen, 355, 8, 116, 25, L"Открыть..."},
+    {K::Button, btnInit, 355, 40, 116, 25, L"Инициализировать"},
+    {K::Button, btnSave, 355, 72, 116, 25, L"Сохранить..."},
+    {K::Button, btnLoad, 355, 104, 116, 25, L"Загрузить..."},
+    {K::Button, btnClose, 355, 202, 116, 25, L"Закрыть"},
 };
 
 const TFormDef kLayout{L"Таблицы", 479, 235, kTableFormStyle, WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter,

@@ -36,9 +36,9 @@ void TfmVTable::FillGrid() {
   int nameWidth = 0;
   for (int32_t i = 0; i < fields.Count() && i < rows; ++i)
     nameWidth = std::max(nameWidth, TextWidth(Wide(fields.Items(i).Data.Name)));
-  AddListColumn(grid, 0, L"Поле", 40);
-  AddListColumn(grid, 1, L"Название", nameWidth + 10);
-  AddListColumn(grid, kValueColumn, L"Значение", 100);
+  AddColumn(0, L"Поле", 40);
+  AddColumn(1, L"Название", nameWidth + 10);
+  AddColumn(kValueColumn, L"Значение", 100);
   for (int32_t r = 1; r <= rows; ++r) {
     if (r > fields.Count()) {
       AddListRow(grid, L"");

@@ -24,6 +24,7 @@
 #include "ui/fmuParams.h"
 #include "ui/fmuPayMobile.h"
 #include "ui/fmuCommandRetry.h"
+#include "ui/fmuPropertyPage.h"
 #include "ui/fmuTimeouts.h"
 
 using namespace uitest;
@@ -231,6 +232,23 @@ TEST_F(ParamsDialog, PaymentControlsFollowTheirSwitchAndTheRetryCountStaysAtLeas
   EXPECT_EQ(D().Get(&ITamok48::get_PayDepartment), 5);
   EXPECT_FALSE(D().Get(&ITamok48::get_MobilePayEnabled));
   EXPECT_EQ(D().Get(&ITamok48::get_CommandRetryCount), 1);
+}
+
+TEST_F(ParamsDialog, TextsStandAsTheyAlwaysHave) {
+  // Users and their instructions know these texts, odd spellings included.
+  ASSERT_TRUE(Open(kLog));
+  namespace pm = ui::fmPayMobile;
+  namespace rt = ui::fmCommandRetry;
+  EXPECT_EQ(Text(PageItem(kRetry, rt::lblCommandRetryCount)), L"Масимальное количество повторов:");
+  EXPECT_EQ(Text(PageItem(kRetry, rt::lblNote)),
+            L"Повтор команд работает для комад, не изменяющих состояние ФР.\r\n"
+            L"Это запросы состояния, запрос параметров устройства и т.д.");
+  EXPECT_EQ(Text(PageItem(kPayMobile, pm::lblPayDepartment)), L"Секция для вызова диалога  оплаты:");
+  EXPECT_EQ(Text(PageItem(kPayMobile, pm::lblCloseCheckInSale)),
+            L"Чек будет зыкрыт после оплаты мобильной связи и метод Sale вернет ошибку.");
+  EXPECT_EQ(Text(PageItem(kPayMobile, pm::btnPaymentDlg)), L"Параметы оплаты");
+  EXPECT_EQ(Text(PageItem(kLog, ui::fmLogParams::lblInfo)),
+            L"Настройка параметров лога осуществляется с помощью файла Tamok.log4d");
 }
 
 // ---- the time-out page ----------------------------------------------------------------------
@@ -475,6 +493,30 @@ TEST_F(ParamsDialog, CashPageKeepsEachItemsValuesAndRefusesABadPassword) {
   EXPECT_TRUE(Checked(PageItem(kCash, cs::rbCommonParams)));
   Click(GetDlgItem(w, pr::btnCancel));
   EXPECT_EQ(CashFile(cash_->Path()).Items(3).Host, "192.168.0.3");
+}
+
+// ---- from the main settings page ------------------------------------------------------------
+
+using MainPage = TPageTest;
+
+TEST_F(MainPage, ExtendedParametersButtonOpensTheDialogOnTheRememberedPage) {
+  ASSERT_TRUE(ActivatePage());
+  D().Set(&ITamok48::put_ParamsPageIndex, kRetry);
+  int shownPage = -1;
+  std::wstring retry;
+  TModalDriver script([&](DWORD ui) {
+    HWND w = WaitForThreadWindow(ui, L"Дополнительные параметры");
+    if (!w) return;
+    shownPage = ListIndex(GetDlgItem(w, pr::ListBox));
+    retry = Text(VisibleChild(w, ui::fmCommandRetry::edtCommandRetryCount));
+    SetText(VisibleChild(w, ui::fmCommandRetry::edtCommandRetryCount), L"2");
+    PostClick(GetDlgItem(w, pr::btnOK));
+  });
+  Click(Child(Host(), ui::fmPropertyPage::btnExtended));
+  ASSERT_TRUE(script.Join());
+  EXPECT_EQ(shownPage, kRetry);
+  EXPECT_EQ(retry, L"1");
+  EXPECT_EQ(D().Get(&ITamok48::get_CommandRetryCount), 2);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "ui/ListViewUtil.h"
 #include "ui/TableGrid.h"
 #include "ui/fmuSelTbl.h"
+#include "ui/ConnectionPage.h"
+#include "ui/fmuProgress.h"
+#include "ui/fmuPropertyPage.h"
 #include "ui/fmuTables.h"
 
 using namespace uitest;
@@ -304,6 +307,49 @@ INSTANTIATE_TEST_SUITE_P(Formats, TableFiles,
                                          TFormatCase{"tables.txt", 2, "0001.0001=1\r\n", "0001.0001=5\r\n"}),
                          [](const auto& info) { return std::string(info.param.filterIndex == 1 ? "Csv" : "Ini"); });
 
+struct TWindows {
+  std::vector<std::pair<HWND, std::wstring>> list;
+};
+BOOL CALLBACK CollectThreadWindow(HWND w, LPARAM p) {
+  if (IsWindowVisible(w)) reinterpret_cast<TWindows*>(p)->list.push_back({w, Text(w)});
+  return TRUE;
+}
+
+TEST_F(TablesDialog, TheSaveDialogProposesTheFileAndItsFilters) {
+  std::wstring proposed;
+  std::vector<std::wstring> filters;
+  const std::filesystem::path file = folder_ / "saved";
+  TModalDriver script([&](DWORD ui) {
+    HWND w = WaitForThreadWindow(ui, L"Выбор таблиц");
+    if (!w) return Unblock(ui);
+    Click(GetDlgItem(w, st::btnClearAll));
+    ui::SetListCheck(GetDlgItem(w, st::ListView), 0, true);
+    PostClick(GetDlgItem(w, st::btnOK));
+    HWND dialog = nullptr;
+    WaitUntil([&] {
+      TWindows all;
+      EnumThreadWindows(ui, CollectThreadWindow, LPARAM(&all));
+      for (auto& [h, text] : all.list)
+        if (h != form_->Handle() && text != L"Выбор таблиц" && GetDlgItem(h, 0x47C)) dialog = h;
+      return dialog != nullptr;
+    });
+    if (!dialog) return Unblock(ui);
+    HWND name = GetDlgItem(dialog, 0x47C);
+    proposed = Text(name);
+    filters = ComboItems(GetDlgItem(dialog, 0x470));
+    SetText(name, file.wstring());
+    PostClick(GetDlgItem(dialog, IDOK));
+  });
+  Click(Button(tb::btnSave));
+  ASSERT_TRUE(script.Join(kRunMs));
+  EXPECT_EQ(proposed, L"Таблицы");
+  EXPECT_EQ(filters, (std::vector<std::wstring>{L"Файлы таблиц (*.csv)", L"Файлы таблиц (*.txt)"}));
+  std::filesystem::path written = file;
+  written += ".csv";
+  EXPECT_TRUE(std::filesystem::exists(written)) << "the first filter's format and extension";
+  EXPECT_NE(ReadFile(written).find(Cp1251(L"// Таблица 1, Тип и режим кассы")), std::string::npos);
+}
+
 TEST_F(TablesDialog, NothingChosenOrCancelWritesNothing) {
   int prompts = 0;
   const std::filesystem::path file = folder_ / "one.csv";
@@ -379,6 +425,51 @@ TEST_F(TablesDialog, ShowTablesDlgOfTheDriverOpensTheListAndGivesZero) {
   ASSERT_TRUE(closer.Join());
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(D().ResultCode(), 0);
+}
+
+TEST_F(TablesDialog, StoppingTheReadOpensNoEditor) {
+  reg_->Control("slow 30 1000");
+  std::wstring question;
+  bool editorSeen = true;
+  TModalDriver script([&](DWORD ui) {
+    HWND progress = WaitForThreadWindow(ui, L"Прогресс операции", kRunMs);
+    if (!progress) return Unblock(ui);
+    PostClick(GetDlgItem(progress, ui::fmProgress::btnBreak));
+    HWND box = WaitForMessageBox(ui);
+    if (!box) return Unblock(ui);
+    question = MessageBoxText(box);
+    Answer(box, IDYES);
+    editorSeen = WaitForThreadWindow(ui, L"Пароли кассиров и администраторов", 1000) != nullptr;
+    if (editorSeen) Unblock(ui);
+  });
+  ui::SelectListRow(form_->Item(tb::ListView), 1);
+  Click(Button(tb::btnOpen));
+  ASSERT_TRUE(script.Join(kRunMs));
+  reg_->Control("slow 0 0");
+  EXPECT_EQ(question, L"Прервать выполнение ?");
+  EXPECT_FALSE(editorSeen);
+  EXPECT_TRUE(Enabled(Button(tb::btnOpen)));
+  EXPECT_TRUE(IsWindowEnabled(form_->Handle())) << "the progress window gave the form back";
+}
+
+using MainPage = TPageTest;
+
+TEST_F(MainPage, TablesButtonOpensTheTableEditors) {
+  TFakeRegister reg;
+  if (!reg.Present()) GTEST_SKIP() << "no fake register";
+  ASSERT_TRUE(ActivatePage());
+  SelectCombo(Control(ui::fmConnection::cbComNumber), reg.Port() - 1);
+  SetText(Control(ui::fmConnection::edtTimeout), L"500");
+  int rows = -1;
+  TModalDriver closer([&](DWORD ui) {
+    HWND w = WaitForThreadWindow(ui, L"Таблицы", kRunMs);
+    if (!w) return Unblock(ui);
+    rows = ListViewCount(GetDlgItem(w, tb::ListView));
+    PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_TRUE(ClickAndWait(ui::fmPropertyPage::btnShowTable, kRunMs));
+  ASSERT_TRUE(closer.Join(kRunMs));
+  EXPECT_EQ(rows, 2);
 }
 
 }  // namespace
