@@ -31,6 +31,16 @@ TFontData GridFontData() {
   return font;
 }
 
+using K = TControlKind;
+
+const TControlDef kControls[] = {
+    {K::ListView, Grid, 0, 0, 446, 221, nullptr, LVS_NOSORTHEADER},
+};
+
+// The caption is the table's name.
+const TFormDef kLayout{L"", 446, 240, kTableFormStyle, WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter,
+                       kControls};
+
 // The status bar's panels: 100, 150 and 50 pixels wide; the last reaches to the right edge, so
 // that its text is not cut.
 constexpr int kPanelEdges[] = {100, 250, -1};
@@ -108,9 +118,8 @@ struct TGridHooks {
   }
 };
 
-TTableGridForm::TTableGridForm(const TFormDef& layout, TTableManager& manager, TPrinterTable& table,
-                               int fixedColumns)
-    : TSizeableForm(layout),
+TTableGridForm::TTableGridForm(TTableManager& manager, TPrinterTable& table, int fixedColumns)
+    : TSizeableForm(kLayout),
       manager_(manager),
       table_(table),
       fixedColumns_(fixedColumns),
@@ -119,6 +128,8 @@ TTableGridForm::TTableGridForm(const TFormDef& layout, TTableManager& manager, T
 }
 
 TTableGridForm::~TTableGridForm() = default;
+
+std::span<const TControlDef> TTableGridForm::Controls() { return kControls; }
 
 int TTableGridForm::ColCount() const { return ListColumnCount(GridWindow()); }
 

@@ -11,6 +11,7 @@
 // at the edge of the text move between columns.
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 #include "engine/TableManager.h"
@@ -29,7 +30,9 @@ TFontData TableFormFont();
 
 class TTableGridForm : public TSizeableForm {
  public:
-  TTableGridForm(const TFormDef& layout, TTableManager& manager, TPrinterTable& table, int fixedColumns);
+  TTableGridForm(TTableManager& manager, TPrinterTable& table, int fixedColumns);
+  // The controls of both editors (the status bar and the edit box are made at run time).
+  static std::span<const TControlDef> Controls();
   ~TTableGridForm() override;
 
   // The current cell in grid coordinates: columns from 0 (the fixed ones first), rows from 1

@@ -6,23 +6,7 @@
 
 namespace ui {
 
-namespace {
-
-using K = TControlKind;
-using namespace fmTable;
-
-const TControlDef kControls[] = {
-    {K::ListView, Grid, 0, 0, 446, 221, nullptr, LVS_NOSORTHEADER},
-};
-
-const TFormDef kLayout{L"", 446, 240, kTableFormStyle, WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter,
-                       kControls};
-
-}  // namespace
-
-TfmTable::TfmTable(TTableManager& manager, TPrinterTable& table) : TTableGridForm(kLayout, manager, table, 1) {}
-
-std::span<const TControlDef> TfmTable::Controls() { return kControls; }
+TfmTable::TfmTable(TTableManager& manager, TPrinterTable& table) : TTableGridForm(manager, table, 1) {}
 
 void TfmTable::FillGrid() {
   HWND grid = GridWindow();

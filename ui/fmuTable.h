@@ -1,8 +1,6 @@
 #pragma once
 // TfmTable: the editor of a table with several rows: rows down (the fixed column "Ряд" holds
 // the row numbers), fields across (the header holds the field names).
-#include <span>
-
 #include "ui/TableGrid.h"
 
 namespace ui {
@@ -10,7 +8,6 @@ namespace ui {
 class TfmTable : public TTableGridForm {
  public:
   TfmTable(TTableManager& manager, TPrinterTable& table);
-  static std::span<const TControlDef> Controls();
 
  protected:
   void FillGrid() override;

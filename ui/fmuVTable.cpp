@@ -10,24 +10,12 @@ namespace ui {
 
 namespace {
 
-using K = TControlKind;
-using namespace fmTable;
-
-const TControlDef kControls[] = {
-    {K::ListView, Grid, 0, 0, 446, 221, nullptr, LVS_NOSORTHEADER},
-};
-
-const TFormDef kLayout{L"", 446, 240, kTableFormStyle, WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter,
-                       kControls};
-
+// The fixed columns hold the field's number and name; the third its value.
 constexpr int kValueColumn = 2;
 
 }  // namespace
 
-TfmVTable::TfmVTable(TTableManager& manager, TPrinterTable& table)
-    : TTableGridForm(kLayout, manager, table, kValueColumn) {}
-
-std::span<const TControlDef> TfmVTable::Controls() { return kControls; }
+TfmVTable::TfmVTable(TTableManager& manager, TPrinterTable& table) : TTableGridForm(manager, table, kValueColumn) {}
 
 void TfmVTable::FillGrid() {
   HWND grid = GridWindow();

@@ -1,8 +1,6 @@
 #pragma once
 // TfmVTable: the editor of a table with a single row: one line per field, with the field's
 // number and name in two fixed columns and its value in the third.
-#include <span>
-
 #include "ui/TableGrid.h"
 
 namespace ui {
@@ -10,7 +8,6 @@ namespace ui {
 class TfmVTable : public TTableGridForm {
  public:
   TfmVTable(TTableManager& manager, TPrinterTable& table);
-  static std::span<const TControlDef> Controls();
 
  protected:
   void FillGrid() override;

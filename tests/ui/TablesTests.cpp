@@ -112,6 +112,20 @@ class TablesDialog : public testing::Test {
       if (r.rfind("1E ", 0) == 0) writes.push_back(r);
     return writes;
   }
+  // Types text into the grid's edit box and presses the key that writes it, with the register
+  // refusing the write; the error shown (answered), once the edit box has given the text up.
+  std::wstring RefusedWrite(DWORD ui, HWND editor, const std::wstring& text, UINT key) {
+    reg_->Control("error 1E 33");
+    SetText(editor, text);
+    PostKey(editor, key);
+    std::wstring shown;
+    if (HWND box = WaitForMessageBox(ui)) {
+      shown = MessageBoxText(box);
+      Answer(box, IDOK);
+    }
+    WaitUntil([&] { return Text(editor) != text; });
+    return shown;
+  }
   // What the register holds in a cell.
   std::wstring RegisterValue(int table, int row, int field) {
     D().Set(&ITamok48::put_TableNumber, table);
@@ -159,15 +173,7 @@ TEST_F(TablesDialog, OneRowTableWritesOnEnterAndARefusedWriteShowsTheRegistersVa
     PostKey(editor, VK_RETURN);
     WaitUntil([&] { return !Writes().empty(); });
     seen.writesAfterEnter = Writes();
-    // The register refuses the next write.
-    reg_->Control("error 1E 33");
-    SetText(editor, L"9");
-    PostKey(editor, VK_RETURN);
-    if (HWND box = WaitForMessageBox(ui)) {
-      seen.refusal = MessageBoxText(box);
-      Answer(box, IDOK);
-    }
-    WaitUntil([&] { return Text(editor) != L"9"; });
+    seen.refusal = RefusedWrite(ui, editor, L"9", VK_RETURN);
     seen.editorAfterRefusal = Text(editor);
     seen.cellAfterRefusal = ListViewRow(grid, 0).at(2);
     PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
@@ -211,14 +217,7 @@ TEST_F(TablesDialog, GridWritesACellThatTheSelectionLeavesChanged) {
     seen.writes = Writes();
     seen.editorOnRow3 = Text(editor);
     seen.cellRow2 = ListViewRow(grid, 1).at(2);
-    reg_->Control("error 1E 33");
-    SetText(editor, L"Сидоров");
-    PostKey(editor, VK_UP);
-    if (HWND box = WaitForMessageBox(ui)) {
-      seen.refusal = MessageBoxText(box);
-      Answer(box, IDOK);
-    }
-    WaitUntil([&] { return Text(editor) != L"Сидоров"; });
+    seen.refusal = RefusedWrite(ui, editor, L"Сидоров", VK_UP);
     seen.afterRefusal = Text(editor);
     PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
   });
