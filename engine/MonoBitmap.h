@@ -16,6 +16,10 @@ struct TMonoBitmap {
   std::vector<std::string> Rows;
 };
 
+// Pictures come from outside: a file larger than this, or a picture of more pixels, is refused.
+inline constexpr size_t kMaxMonoBitmapFileSize = 16u << 20;
+inline constexpr int64_t kMaxMonoBitmapPixels = int64_t(1) << 24;
+
 // The picture of a bitmap file's bytes; raises EDriverError -8 with the reason for anything
 // that is no bitmap this reader understands, damaged or cut short.
 TMonoBitmap DecodeMonoBitmap(const std::string& file);
