@@ -265,6 +265,24 @@ TEST_F(GraphicsOnFakeRegister, DamagedOrMissingPicturesGiveAClearErrorAndSendNot
   EXPECT_TRUE(reg.Requests().empty());
 }
 
+// A picture comes from anywhere: a file too large to be a picture the register can hold, or
+// a header that asks for too many pixels, is refused before anything is read into memory.
+TEST_F(GraphicsOnFakeRegister, OversizedPicturesAreRefused) {
+  std::string big = MakeBmp(16, 4, 1, Pattern);
+  big.resize(kMaxMonoBitmapFileSize + 1, '\0');
+  engine.FileName = WriteBmp(big);
+  EXPECT_EQ(engine.LoadImage(), -8);
+  EXPECT_NE(engine.ResultCodeDescription.find("слишком велик"), std::string::npos);
+  std::string many = MakeBmp(16, 4, 1, Pattern);
+  Put32(many, 18, 8192);
+  Put32(many, 22, 8192);
+  engine.FileName = WriteBmp(many);
+  EXPECT_EQ(engine.LoadImage(), -8);
+  EXPECT_NE(engine.ResultCodeDescription.find("рисунок слишком велик"), std::string::npos);
+  EXPECT_THROW(DecodeMonoBitmap(big), EDriverError);
+  EXPECT_TRUE(reg.Requests().empty());
+}
+
 TEST_F(GraphicsOnFakeRegister, AFailingRowEndsThePictureLoad) {
   reg.ForceError(0xC4, 0x33);
   engine.FileName = WriteBmp(MakeBmp(8, 3, 1, Pattern));
