@@ -170,9 +170,17 @@ TMonoBitmap DecodeMonoBitmap(const std::string& file) {
 
 TMonoBitmap LoadMonoBitmap(const std::string& fileName) {
 #ifdef _WIN32
-  const std::filesystem::path path(cp::Cp1251ToWide(fileName));
+  return LoadMonoBitmap(std::filesystem::path(cp::Cp1251ToWide(fileName)));
 #else
-  const std::filesystem::path path(cp::Cp1251ToUtf8(fileName));
+  return LoadMonoBitmap(std::filesystem::path(cp::Cp1251ToUtf8(fileName)));
+#endif
+}
+
+TMonoBitmap LoadMonoBitmap(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::string fileName = cp::WideToCp1251(path.wstring());
+#else
+  const std::string fileName = cp::Utf8ToCp1251(path.string());
 #endif
   std::ifstream stream(path, std::ios::binary);
   if (!stream) Fail("не удалось открыть файл \"" + fileName + "\"");

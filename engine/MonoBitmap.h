@@ -5,6 +5,7 @@
 // and top-down rows. A pixel is black when its colour is dark (luminance below one half), so
 // a two-colour picture keeps its look whatever the order of its palette.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,4 @@ TMonoBitmap DecodeMonoBitmap(const std::string& file);
 
 // Reads the file (name in 1251) and decodes it; a file that cannot be read raises -8 too.
 TMonoBitmap LoadMonoBitmap(const std::string& fileName);
+TMonoBitmap LoadMonoBitmap(const std::filesystem::path& path);
