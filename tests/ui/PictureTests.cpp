@@ -22,11 +22,6 @@ using namespace uitest;
 
 namespace {
 
-int ControlPort() {
-  const char* env = std::getenv("TAMOK_UI_CONTROL");
-  return env ? std::atoi(env) : 0;
-}
-
 std::filesystem::path TempBmp(const std::string& bytes, const std::string& name) {
   wchar_t dir[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, dir);
@@ -79,9 +74,9 @@ TGraphicsFrames ReadFrames(fakereg::ControlClient& control) {
 
 TEST(Picture, GeneratedPicturesLoadAsTheirPixelsAndPrintTheSameLines) {
   const int port = FakeRegisterPort();
-  if (!port || !ControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
+  if (!port || !FakeControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
   fakereg::ControlClient control;
-  control.Connect("127.0.0.1", ControlPort());
+  control.Connect("127.0.0.1", FakeControlPort());
   auto d = NewDriver();
   ASSERT_TRUE(d);
   ui::TDriver driver(d.Get());

@@ -120,22 +120,17 @@ TEST(Plugins, AMissingFolderGivesAnEmptyList) {
   manager.Broadcast(0, std::string(8, '\0'));
 }
 
-int ControlPort() {
-  const char* env = std::getenv("TAMOK_UI_CONTROL");
-  return env ? std::atoi(env) : 0;
-}
-
 TEST(Plugins, ADriverObjectNotifiesThemOnceAfterEveryCommand) {
   const std::filesystem::path dllPlugins = [] {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(DriverModule(), path, MAX_PATH);
     return std::filesystem::path(path).parent_path() / L"Plugins";
   }();
-  if (!HasTestPlugin(dllPlugins) || !FakeRegisterPort() || !ControlPort())
+  if (!HasTestPlugin(dllPlugins) || !FakeRegisterPort() || !FakeControlPort())
     GTEST_SKIP() << "no test plug-ins or no fake register (run by tests/scripts/ui_forms.sh)";
   TPluginLog log;
   fakereg::ControlClient control;
-  control.Connect("127.0.0.1", ControlPort());
+  control.Connect("127.0.0.1", FakeControlPort());
   control.Command("reset");
   {
     auto d = NewDriver();
