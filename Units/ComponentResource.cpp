@@ -28,6 +28,17 @@ const char Signature[] = "TPF0";
 
 [[noreturn]] void Fail(const std::string& what) { throw EComponentResourceError(what); }
 
+// Class, object, property and value names are identifiers (property names may be dotted).
+bool IsName(const std::string& s, bool dotted) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    (dotted && c == '.');
+    if (!ok) return false;
+  }
+  return true;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view bytes) : b_(bytes) {}
@@ -54,6 +65,12 @@ class Reader {
     return v;
   }
   std::string ShortString() { return std::string(Take(Byte())); }
+  std::string Name(bool dotted, bool mayBeEmpty) {
+    const size_t at = pos_;
+    std::string name = ShortString();
+    if (!(mayBeEmpty && name.empty()) && !IsName(name, dotted)) Fail("неверное имя на байте " + std::to_string(at));
+    return name;
+  }
 
  private:
   std::string_view b_;
@@ -88,7 +105,7 @@ TValue ReadValue(Reader& r, const std::string& property) {
       return TValue::Str(cp::Utf16ToCp1251(units));
     }
     case vaIdent:
-      return TValue::Identifier(r.ShortString());
+      return TValue::Identifier(r.Name(false, false));
     case vaFalse:
     case vaTrue:
       return TValue::Bool(type == vaTrue);
@@ -103,12 +120,14 @@ TValue ReadValue(Reader& r, const std::string& property) {
 TObject ReadObject(Reader& r, int depth) {
   if (depth > MaxDepth) Fail("объекты вложены глубже " + std::to_string(MaxDepth) + " уровней");
   TObject object;
-  object.className = r.ShortString();
-  if (object.className.empty()) Fail("объект без имени класса на байте " + std::to_string(r.Position()));
-  object.name = r.ShortString();
+  object.className = r.Name(false, false);
+  object.name = r.Name(false, true);
   for (;;) {
-    std::string name = r.ShortString();
-    if (name.empty()) break;
+    if (r.Peek() == 0) {
+      r.Byte();
+      break;
+    }
+    std::string name = r.Name(true, false);
     TValue value = ReadValue(r, name);
     object.properties.push_back({std::move(name), std::move(value)});
   }

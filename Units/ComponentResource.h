@@ -14,11 +14,13 @@
 // significant byte first); 06h a short string and 0Ch a long string (32-bit length) of
 // Windows-1251 bytes; 12h and 15h UTF-16 strings (32-bit length in characters) and 14h a UTF-8
 // string (32-bit length in bytes), all taken as 1251 text; 07h an identifier (a short string:
-// an enumeration value's name); 08h false, 09h true. Any other type, a length beyond the end,
+// an enumeration value's name); 08h false, 09h true. Class, object, property and value names
+// are identifiers (letters, digits, "_"; property names may hold dots; object names may be
+// empty). Any other type, a name of other bytes, a length beyond the end,
 // objects nested deeper than MaxDepth, a data size other than what follows the header or bytes
 // after the root refuse the whole file.
 //
-// Written: integers in the smallest of 02h, 03h and 04h that holds them, texts as 06h (0Ch
+// Written: integers in the smallest of 02h, 03h, 04h and 13h that holds them, texts as 06h (0Ch
 // beyond 255 bytes), identifiers, false and true.
 #include <cstdint>
 #include <stdexcept>
