@@ -301,7 +301,9 @@ void TPacketDriver::Flush(bool forCaller) {
                      CommandNames(queuedCodes_, 0));
     throw;
   }
-  // From here on the batch may run: none of it is ever sent again.
+  // From here on the batch may run: none of it is ever sent again. Commands reported as done
+  // whose outcome becomes unknown are logged; the caller hears of its own command's failure.
+  const bool queuedToo = !forCaller || codes.size() > 1;
   Buffer.clear();
   queuedCodes_.clear();
   queuedTimeout_ = 0;
@@ -312,7 +314,8 @@ void TPacketDriver::Flush(bool forCaller) {
     answer = HexToStr(Request("COMMAND " + HexString(batch), timeout));
     CheckAnswerFrame(answer);
   } catch (const std::exception& e) {
-    LogUnknownOutcome(std::string("Сервер печати не подтвердил пакет команд (") + e.what() + ")", codes, 0);
+    if (queuedToo)
+      LogUnknownOutcome(std::string("Сервер печати не подтвердил пакет команд (") + e.what() + ")", codes, 0);
     throw;
   }
   const uint8_t code = static_cast<uint8_t>(answer[2]);
@@ -327,7 +330,8 @@ void TPacketDriver::Flush(bool forCaller) {
   }
   if (sharing == 0 || (error == 0 && code != codes[last])) {
     // An answer of no command that is due: the batch went out of step.
-    LogUnknownOutcome("Ответ сервера печати на команду " + CodeText(code) + " не относится к пакету", codes, 0);
+    if (queuedToo)
+      LogUnknownOutcome("Ответ сервера печати на команду " + CodeText(code) + " не относится к пакету", codes, 0);
     RaiseDriverError(E_NOHARDWARE);
   }
   if (error == 0 || (forCaller && first == last)) {

@@ -21,8 +21,8 @@
 // - Once the COMMAND request is on its way the batch may have run, so the queue is emptied
 //   and nothing of it is ever sent again. If no usable answer comes back (connection lost, a
 //   reply code other than 300, an answer that is not a whole frame), the flushing command
-//   fails, and one error line of the log names every command of the batch, whose outcome is
-//   unknown, so that the till can check the register.
+//   fails, and, when the batch held queued commands, one error line of the log names every
+//   command of the batch, whose outcome is unknown, so that the till can check the register.
 // - The server stops a batch at the first answer with a non-zero error byte and returns that
 //   answer. When it belongs to a queued command, the flushing command fails with that error,
 //   nothing is taken from the other command's answer (Answer is left empty), and one error
