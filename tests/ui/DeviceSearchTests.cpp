@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/ui/DriverFixture.h"
+#include "tests/ui/PluginLog.h"
 #include "tests/ui/UiHarness.h"
 #include "ui/fmuDeviceSearch.h"
 
@@ -73,6 +75,7 @@ class DeviceSearchDialog : public ::testing::Test {
 };
 
 TEST_F(DeviceSearchDialog, FindsTheRegisterAt9600AndAPickSetsThePortAndSpeed) {
+  TPluginLog plugins;
   std::vector<std::wstring> found, silent;
   uint32_t foundWord = 0, silentWord = 0;
   bool ended = false, startAtFirst = false, stopAtFirst = true;
@@ -124,6 +127,16 @@ TEST_F(DeviceSearchDialog, FindsTheRegisterAt9600AndAPickSetsThePortAndSpeed) {
   EXPECT_TRUE(picked);
   EXPECT_EQ(ComNumber(), registerPort);
   EXPECT_EQ(BaudRate(), 2);
+
+  // The search's private driver is a driver object like any other: its commands are notified
+  // to the plug-ins, from the worker thread (the device type, unanswered at the silent
+  // speeds, answered at 9600 bit/s).
+  if (HasTestPlugin(DriverPluginFolder())) {
+    const auto lines = plugins.Lines();
+    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("notice 0 code FC size 8 result -1"));
+    EXPECT_TRUE(has("notice 0 code FC size 8 result 0"));
+  }
 }
 
 TEST_F(DeviceSearchDialog, StopEndsTheSearchAndClosingWithoutAPickKeepsTheSettings) {

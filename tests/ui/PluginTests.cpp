@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "fakes/FakeControl.h"
 #include "link/untLogger.h"
 #include "tests/ui/DriverFixture.h"
+#include "tests/ui/PluginLog.h"
 #include "tests/ui/UiHarness.h"
 #include "ui/PluginManager.h"
 #include "ui/fmuPlugins.h"
@@ -21,39 +22,6 @@
 using namespace uitest;
 
 namespace {
-
-// The plug-in's own record of what it was called for, in a file of this test.
-class TPluginLog {
- public:
-  TPluginLog() {
-    wchar_t dir[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, dir);
-    path_ = std::filesystem::path(dir) / ("tamok-plugin-" + std::to_string(GetCurrentProcessId()) + ".log");
-    std::filesystem::remove(path_);
-    SetEnvironmentVariableW(L"TAMOK_TEST_PLUGIN_LOG", path_.c_str());
-  }
-  ~TPluginLog() {
-    SetEnvironmentVariableW(L"TAMOK_TEST_PLUGIN_LOG", nullptr);
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(path_);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-bool HasTestPlugin(const std::filesystem::path& folder) {
-  return std::filesystem::exists(folder / L"TestPlugin.dll");
-}
 
 bool Logged(const std::vector<std::string>& messages, const std::string& start, const std::string& tail) {
   for (const std::string& m : messages)
@@ -120,12 +88,34 @@ TEST(Plugins, AMissingFolderGivesAnEmptyList) {
   manager.Broadcast(0, std::string(8, '\0'));
 }
 
+// The search's worker sends notices while the window's thread takes and gives back uses of
+// the manager (the list of plug-ins opened and closed): every notice reaches the plug-in
+// exactly once and the count ends at zero, however the two interleave.
+TEST(Plugins, UsesAndNoticesFromTwoThreadsAreSerialised) {
+  if (!HasTestPlugin(ui::PluginFolder())) GTEST_SKIP() << "no test plug-ins (run by tests/scripts/ui_forms.sh)";
+  TPluginLog log;
+  constexpr int kRounds = 60;
+  std::thread worker([] {
+    for (int i = 0; i < kRounds; ++i) {
+      ui::TPluginUse use;
+      use.Broadcast(0, std::string(8, '\0'));
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    ui::TPluginManager& m = ui::GetPluginManager();
+    EXPECT_EQ(m.Count(), 1);
+    ui::ReleasePluginManager();
+  }
+  worker.join();
+  EXPECT_EQ(ui::PluginManagerUsers(), 0);
+  int notices = 0;
+  for (const std::string& line : log.Lines())
+    if (line.rfind("notice 0 code 00 size 8", 0) == 0) ++notices;
+  EXPECT_EQ(notices, kRounds);
+}
+
 TEST(Plugins, ADriverObjectNotifiesThemOnceAfterEveryCommand) {
-  const std::filesystem::path dllPlugins = [] {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(DriverModule(), path, MAX_PATH);
-    return std::filesystem::path(path).parent_path() / L"Plugins";
-  }();
+  const std::filesystem::path dllPlugins = DriverPluginFolder();
   if (!HasTestPlugin(dllPlugins) || !FakeRegisterPort() || !FakeControlPort())
     GTEST_SKIP() << "no test plug-ins or no fake register (run by tests/scripts/ui_forms.sh)";
   TPluginLog log;

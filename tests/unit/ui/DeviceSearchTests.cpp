@@ -197,6 +197,19 @@ TEST(DeviceSearch, AStopEndsTheSearchAfterTheExchangeInProgress) {
   EXPECT_EQ(d.Calls.back(), "UnlockPort");
 }
 
+// The dialog clears the stop flag before the worker starts; the body never clears it, so a
+// stop pressed before the worker has reached the first port is not lost.
+TEST(DeviceSearch, AStopBeforeTheFirstPortProbesNothing) {
+  ScriptedSearchDriver d;
+  d.Names = L"COM1\r\nCOM2\r\n";
+  std::atomic<bool> stop{true};
+  ListModel list;
+  ui::RunDeviceSearch(d, stop, list.Sink());
+  EXPECT_TRUE(list.Items.empty());
+  EXPECT_EQ(d.Connects, 0);
+  EXPECT_TRUE(stop);
+}
+
 TEST(DeviceSearch, AFailingServerConnectEndsTheSearchWithTheDriversText) {
   ScriptedSearchDriver d;
   d.Names = L"COM1\r\n";
