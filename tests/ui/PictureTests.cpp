@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ class TBoxWatcher {
   TBoxWatcher() : driver_([this](DWORD ui) {
       while (!stop_) {
         if (HWND box = WaitForMessageBox(ui, L"Тамок", 100)) {
-          texts.push_back(U8(MessageBoxText(box)));
+          {
+            std::lock_guard<std::mutex> hold(lock_);
+            texts_.push_back(MessageBoxText(box));
+          }
           Answer(box, IDOK);
         }
       }
@@ -46,9 +50,14 @@ class TBoxWatcher {
     stop_ = true;
     driver_.Join();
   }
-  std::vector<std::string> texts;
+  std::vector<std::wstring> Texts() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return texts_;
+  }
 
  private:
+  std::mutex lock_;
+  std::vector<std::wstring> texts_;
   std::atomic<bool> stop_{false};
   TModalDriver driver_;
 };
@@ -116,7 +125,7 @@ TEST(Picture, GeneratedPicturesLoadAsTheirPixelsAndPrintTheSameLines) {
     ASSERT_TRUE(WaitUntil([&] { return !form.Busy(); }, 120000));
     Click(GetDlgItem(w, ui::fmPicture::btnTestPrint));
     ASSERT_TRUE(WaitUntil([&] { return !form.Busy(); }, 60000));
-    ASSERT_EQ(boxes.texts, std::vector<std::string>{});
+    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{});
 
     const int h = std::min(c.height, 200), width = std::min(c.width, 320);
     const TGraphicsFrames f = ReadFrames(control);
@@ -129,6 +138,30 @@ TEST(Picture, GeneratedPicturesLoadAsTheirPixelsAndPrintTheSameLines) {
     EXPECT_EQ(f.Draws[0], (std::pair<int, int>{1, h})) << "what was loaded is printed";
     EXPECT_EQ(SendDlgItemMessageW(w, ui::fmPicture::ProgressBar, PBM_GETPOS, 0, 0), 0);
   }
+  DestroyWindow(w);
+}
+
+// A connection that fails inside the frame is shown, and the port lock taken before it is
+// given back.
+TEST(Picture, AFailedConnectionIsShownAndThePortIsUnlocked) {
+  auto d = NewDriver();
+  ASSERT_TRUE(d);
+  ui::TDriver driver(d.Get());
+  driver.Set(&tlb::ITamok48::put_ComNumber, 231);  // no such port in the prefix
+  ui::TfmPicture form(driver);
+  HWND w = form.CreateModeless(nullptr);
+  ASSERT_TRUE(w);
+  form.OpenPicture(TempBmp(testbmp::MakeBmp(16, 3, 1, testbmp::Pattern), "small"));
+  {
+    TBoxWatcher boxes;
+    Click(GetDlgItem(w, ui::fmPicture::btnDownload));
+    ASSERT_TRUE(WaitUntil([&] { return !form.Busy() && !boxes.Texts().empty(); }, 60000));
+    const auto texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(L"порт"), std::wstring::npos) << U8(texts[0]);
+  }
+  EXPECT_FALSE(driver.Get(&tlb::ITamok48::get_PortLocked)) << "UnlockPort ran after the failure";
+  EXPECT_TRUE(Enabled(GetDlgItem(w, ui::fmPicture::btnDownload))) << "the buttons are back";
   DestroyWindow(w);
 }
 
