@@ -29,7 +29,12 @@ kept_files=()
 for f in Timeouts.cfg CashControl.cfg; do
   if [ -f "$module_dir/$f" ]; then cp -p "$module_dir/$f" "$COM_TMP/$f" && kept_files+=("$f"); fi
 done
+serialcomm='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
+plugin_dirs=("$TAMOK_BUILD_DIR/tests/ui/Plugins" "$TAMOK_BUILD_DIR/automation/Plugins")
 restore_settings() {
+  reg delete "$serialcomm" /v TamokSearchRegister /f >/dev/null 2>&1 || true
+  reg delete "$serialcomm" /v TamokSearchSilent /f >/dev/null 2>&1 || true
+  rm -rf "${plugin_dirs[@]}"
   reg delete "$root" /f >/dev/null 2>&1 || true
   if [ "$had_key" = 1 ]; then reg import "$(com_winpath "$COM_TMP")\\backup.reg" >/dev/null 2>&1 || true; fi
   rm -f "$module_dir/Timeouts.cfg" "$module_dir/CashControl.cfg"
@@ -44,6 +49,23 @@ export TAMOK_UI_COM=""
 if com_start_fakereg $com; then
   export TAMOK_UI_COM=$com TAMOK_UI_CONTROL=$COM_CONTROL_PORT
 fi
+
+# The device search: a register that answers only at 9600 bit/s and a port where nothing
+# answers, both named in the system's list of serial ports that the local driver reads.
+search_com=44 silent_com=45
+export TAMOK_UI_SEARCH_COM="" TAMOK_UI_SILENT_COM=""
+if [ -n "$TAMOK_UI_COM" ] && com_start_fakereg $search_com --baud 9600 &&
+   com_start_fakereg $silent_com --fault silence; then
+  reg add "$serialcomm" /v TamokSearchRegister /d COM$search_com /f >/dev/null 2>&1 || com_fail "SERIALCOMM"
+  reg add "$serialcomm" /v TamokSearchSilent /d COM$silent_com /f >/dev/null 2>&1 || com_fail "SERIALCOMM"
+  export TAMOK_UI_SEARCH_COM=$search_com TAMOK_UI_SILENT_COM=$silent_com
+fi
+
+# The test plug-ins, beside this program (its list dialog) and beside Tamok.dll (its driver
+# objects' notices), for this run only.
+for dir in "${plugin_dirs[@]}"; do
+  mkdir -p "$dir" && cp "$TAMOK_BUILD_DIR"/tests/plugins/*.dll "$dir/" || com_fail "copying the test plug-ins"
+done
 
 # The UI test program: every form test, each with its own deadlines; the whole run has one too.
 timeout -k 5 300 wine "$UI_TESTS" --gtest_color=no </dev/null | tr -d '\r' >"$COM_TMP/ui-tests.txt"
