@@ -228,7 +228,8 @@ void TfmPropertyPage::StoreDeviceSettings() {
   d.Set(&ITamok48::put_LDEscapeIP, d.Get(&ITamok48::get_EscapeIP));
   d.Set(&ITamok48::put_LDEscapePort, d.Get(&ITamok48::get_EscapePort));
   d.Set(&ITamok48::put_LDEscapeTimeout, d.Get(&ITamok48::get_EscapeTimeout));
-  d.Call(&ITamok48::SetParamLD);  // its result is not looked at
+  // A device that refuses a value (a COM port it cannot hold, say) is not saved silently.
+  RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
   RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
 }
 
@@ -406,7 +407,7 @@ void TfmPropertyPage::SetExchangeParameters() {
               if (r == 0) {
                 // The register talks at the chosen rate now: the device and the registry too.
                 d.Set(&ITamok48::put_LDBaudrate, chosen);
-                d.Call(&ITamok48::SetParamLD);
+                RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
                 RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
               } else {
                 d.Set(&ITamok48::put_BaudRate, before);
@@ -453,12 +454,18 @@ void TfmPropertyPage::ShowTables() {
       [this, d, result, closePort] {
         WithFinalSteps(
             [&] {
+              // The outcome shown is that of the tables (or of the connection before them), not
+              // that of reloading the page afterwards.
+              std::wstring text;
               if (*result == 0) {
                 d.Set(&ITamok48::put_ParentWnd, static_cast<int32_t>(reinterpret_cast<INT_PTR>(Handle())));
                 d.Call(&ITamok48::ShowTablesDlg);
+                text = d.ResultText();
                 LoadPage();
+              } else {
+                text = d.ResultText();
               }
-              ShowResult();
+              SetDlgItemTextW(Handle(), edtResult, text.c_str());
             },
             // The port is given back in every case, off this thread again.
             [&] { closePort(); });

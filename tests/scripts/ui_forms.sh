@@ -30,16 +30,33 @@ restore_settings() {
 trap restore_settings EXIT
 reg delete "$root" /f >/dev/null 2>&1 || true
 
-com=43
+# The fake register answers at 4800 bit/s only (a host at another speed is not heard), so that
+# a test can tell at which speed the page talked to it.
+com=23
 export TAMOK_UI_COM=""
-if com_start_fakereg $com; then
-  export TAMOK_UI_COM=$com TAMOK_UI_CONTROL=$COM_CONTROL_PORT
+fakereg="${TAMOK_NATIVE_TOOLS_DIR:-}/fakereg"
+if [ -x "$fakereg" ]; then
+  "$fakereg" --link "$COM_TMP/ttyFR" --control 0 --baud 4800 --ready-file "$COM_TMP/ready" \
+    --seconds 600 >"$COM_TMP/fakereg.out" 2>&1 &
+  COM_FAKEREG_PID=$!
+  for _ in $(seq 100); do [ -f "$COM_TMP/ready" ] && break; sleep 0.1; done
+  if [ -f "$COM_TMP/ready" ]; then
+    COM_PORT_LINK="$WINEPREFIX/dosdevices/com$com"
+    ln -sfn "$COM_TMP/ttyFR" "$COM_PORT_LINK"
+    export TAMOK_UI_COM=$com
+    TAMOK_UI_CONTROL=$(sed -n 's/^control \([0-9]*\)$/\1/p' "$COM_TMP/fakereg.out")
+    export TAMOK_UI_CONTROL
+  else
+    com_fail "the fake register did not start"; cat "$COM_TMP/fakereg.out"
+  fi
+else
+  echo "$com_name: no native fakereg at $fakereg; the tests with the register are skipped"
 fi
 
 # The UI test program: every form test, each with its own deadlines; the whole run has one too.
 timeout -k 5 300 wine "$UI_TESTS" --gtest_color=no </dev/null | tr -d '\r' >"$COM_TMP/ui-tests.txt"
 rc=${PIPESTATUS[0]}
-grep -E '^\[ *(OK|FAILED|PASSED|RUN) *\]|Failure|Expected|Which is|actual|^  ' "$COM_TMP/ui-tests.txt" | grep -v '^\[ RUN' | tail -200
+grep -aE '^\[ *(OK|FAILED|PASSED|RUN) *\]|Failure|Expected|Which is|actual|^  ' "$COM_TMP/ui-tests.txt" | grep -v '^\[ RUN' | tail -200
 [ "$rc" = 0 ] || com_fail "tamok_ui_tests exit code $rc"
 grep -q '^\[  PASSED  \]' "$COM_TMP/ui-tests.txt" || com_fail "tamok_ui_tests did not report its tests as passed"
 
