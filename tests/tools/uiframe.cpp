@@ -2,8 +2,10 @@
 // running cscript.exe that holds the settings page) and closes it with Cancel.
 //
 //   uiframe close [TIMEOUT_MS]
+//   uiframe shot RECTFILE [TIMEOUT_MS]   first writes "x y width height" of the frame into
+//                                        RECTFILE and waits (at most 60 s) for RECTFILE.done
 //
-// Prints "caption=<frame caption>" and "page=<button texts of the page>" (UTF-8), exit code 0
+// Prints "caption=<frame caption>" and "page=<caption of the page>" (UTF-8), exit code 0
 // when the frame was found and went away within the time-out.
 #ifndef _WIN32
 #include <cstdio>
@@ -74,12 +76,15 @@ BOOL CALLBACK FindFrame(HWND w, LPARAM p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) != "close") {
-    std::fprintf(stderr, "usage: uiframe close [TIMEOUT_MS]\n");
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool shot = mode == "shot" && argc > 2;
+  if (mode != "close" && !shot) {
+    std::fprintf(stderr, "usage: uiframe close [TIMEOUT_MS] | uiframe shot RECTFILE [TIMEOUT_MS]\n");
     return 2;
   }
-  const DWORD timeout = argc > 2 ? DWORD(std::atoi(argv[2])) : 30000;
-  const ULONGLONG deadline = GetTickCount64() + timeout;
+  const int timeoutArg = shot ? 3 : 2;
+  const DWORD timeout = argc > timeoutArg ? DWORD(std::atoi(argv[timeoutArg])) : 30000;
+  ULONGLONG deadline = GetTickCount64() + timeout;
   TSearch s;
   while (!s.frame && GetTickCount64() < deadline) {
     EnumWindows(FindFrame, LPARAM(&s));
@@ -91,6 +96,21 @@ int main(int argc, char** argv) {
   }
   std::printf("caption=%s\n", U8(Text(s.frame)).c_str());
   std::printf("page=%s\n", U8(Text(GetParent(s.check))).c_str());
+  if (shot) {
+    Sleep(500);  // painted
+    RECT r{};
+    GetWindowRect(s.frame, &r);
+    const std::string file = argv[2];
+    if (FILE* f = std::fopen(file.c_str(), "w")) {
+      std::fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+      std::fclose(f);
+    }
+    const std::string done = file + ".done";
+    const ULONGLONG shotDeadline = GetTickCount64() + 60000;
+    while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < shotDeadline)
+      Sleep(50);
+  }
+  deadline = GetTickCount64() + timeout;
   PostMessageW(s.frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   while (IsWindow(s.frame) && GetTickCount64() < deadline) Sleep(50);
   if (IsWindow(s.frame)) {
