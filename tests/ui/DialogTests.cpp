@@ -246,4 +246,22 @@ TEST(ActiveXView, IsAlwaysFortyByForty) {
   ReleaseDC(view.Handle(), dc);
 }
 
+// ---- the member AboutBox -------------------------------------------------------------------
+
+TEST(AboutBoxMember, AMessageBoxTitledTamokWithBothVersions) {
+  ui::TComPtr<tlb::ITamok48> driver = NewDriver();
+  ASSERT_TRUE(driver);
+  std::wstring text;
+  TModalDriver answer([&](DWORD ui) {
+    if (HWND box = WaitForMessageBox(ui, L"Тамок")) {
+      text = MessageBoxText(box);
+      Answer(box, IDOK);
+    }
+  });
+  EXPECT_EQ(ui::TDriver(driver.Get()).Call(&I::AboutBox), 0);
+  ASSERT_TRUE(answer.Join());
+  EXPECT_EQ(text.rfind(L"Версия Тамок: ", 0), 0u) << U8(text);
+  EXPECT_NE(text.find(L"Версия Vardo: недоступна"), std::wstring::npos) << U8(text);
+}
+
 }  // namespace

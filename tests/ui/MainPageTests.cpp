@@ -270,4 +270,61 @@ TEST_F(MainPage, TheTablesButtonSaysTheEditorsAreNotThereYet) {
   EXPECT_EQ(Result(), L"-12: Не поддерживается в данной версии драйвера");
 }
 
+TEST_F(MainPage, TheDialogsStillToComeSaySo) {
+  ASSERT_TRUE(ActivatePage());
+  for (int id : {pp::btnFind, pp::btnLoadPicture, pp::btnExtended, pp::btnModules}) {
+    std::wstring shown;
+    TModalDriver answer([&](DWORD ui) {
+      if (HWND box = WaitForMessageBox(ui)) {
+        shown = MessageBoxText(box);
+        Answer(box, IDOK);
+      }
+    });
+    Click(Child(Host(), id));
+    ASSERT_TRUE(answer.Join());
+    EXPECT_NE(shown.find(L"ещё не создано"), std::wstring::npos) << id << ": " << U8(shown);
+    EXPECT_TRUE(Enabled(Child(Host(), id))) << "the buttons are back";
+  }
+}
+
+TEST_F(MainPage, TheComputerBrowserLeavesTheNameAloneWhenCancelled) {
+  ASSERT_TRUE(ActivatePage());
+  SelectCombo(Control(pp::cbConnectionType), 1);
+  SetText(Control(cn::edtComputerName), L"SERVER");
+  // Wine has no network neighbourhood: either the browser opens (and is cancelled) or the
+  // page says that it cannot; the name stays in both cases.
+  TModalDriver answer([&](DWORD ui) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (GetTickCount64() < deadline) {
+      if (HWND box = WaitForMessageBox(ui, L"Тамок", 100)) return Answer(box, IDOK);
+      for (const wchar_t* caption : {L"Обзор", L"Обзор папок", L"Browse for Folder"})
+        if (HWND w = WaitForThreadWindow(ui, caption, 50, L"#32770")) return PostCommand(w, IDCANCEL);
+    }
+  });
+  Click(Control(cn::btnComputerName));
+  ASSERT_TRUE(answer.Join(20000));
+  EXPECT_EQ(Text(Control(cn::edtComputerName)), L"SERVER");
+}
+
+TEST_F(MainPage, TheFontDialogCancelledChangesNothing) {
+  ASSERT_TRUE(ActivatePage());
+  HWND button = Child(Host(), pp::btnConnect);
+  const LRESULT before = SendMessageW(button, WM_GETFONT, 0, 0);
+  bool seen = false;
+  TModalDriver answer([&](DWORD ui) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (GetTickCount64() < deadline) {
+      for (const wchar_t* caption : {L"Шрифт", L"Font"})
+        if (HWND w = WaitForThreadWindow(ui, caption, 50, L"#32770")) {
+          seen = true;
+          return PostCommand(w, IDCANCEL);
+        }
+    }
+  });
+  Click(Child(Host(), pp::btnFont));
+  ASSERT_TRUE(answer.Join(20000));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(SendMessageW(button, WM_GETFONT, 0, 0), before);
+}
+
 }  // namespace
