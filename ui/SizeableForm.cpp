@@ -340,6 +340,7 @@ INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       SetWindowTextW(handle_, layout_.Caption ? layout_.Caption : L"");
       SendMessageW(handle_, WM_SETFONT, WPARAM(fontHandle_.Get()), FALSE);
       ApplyGeometry();
+      CreateControls(handle_, layout_.CommonControls, fontHandle_.Get());
       CreateControls(handle_, layout_.Controls, fontHandle_.Get());
       OnCreate();
       return TRUE;

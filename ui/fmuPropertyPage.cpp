@@ -2,17 +2,13 @@
 
 #include <commdlg.h>
 
+#include "ui/ConnectionPage.h"
 #include "ui/fmuAbout.h"
-#include "ui/fmuDCOMParams.h"
 #include "ui/fmuDeviceSearch.h"
-#include "ui/fmuEscapeParams.h"
 #include "ui/fmuLogicDevice.h"
-#include "ui/fmuPacketParams.h"
 #include "ui/fmuParams.h"
 #include "ui/fmuPicture.h"
 #include "ui/fmuPlugins.h"
-#include "ui/fmuSerialParams.h"
-#include "ui/fmuTCPParams.h"
 
 namespace ui {
 
@@ -354,30 +350,36 @@ void TfmPropertyPage::DeviceChanged() {
   LoadDeviceParams();
 }
 
-void TfmPropertyPage::CheckConnection() {
+void TfmPropertyPage::RunResultAction(std::function<std::wstring(const TDriver&)> steps,
+                                      std::function<void(const TDriver&)> finalSteps,
+                                      std::function<void()> after) {
   TButtonsOff off(*this);
-  SaveSettings();
   const TDriver d = Driver();
   auto text = std::make_shared<std::wstring>();
   RunDeviceAction(
-      [d, text] {
-        WithFinalSteps(
-            [&] {
-              int32_t r = d.Call(&ITamok48::LockPort);
-              if (r == 0) r = d.Call(&ITamok48::Connect);
-              if (r == 0)
-                *text = TrimRight(d.Get(&ITamok48::get_UDescription)) + L" № " +
-                        d.Get(&ITamok48::get_SerialNumber);
-              else
-                *text = d.ResultText();
-            },
-            [&] {
-              d.Call(&ITamok48::UnlockPort);
-              d.Call(&ITamok48::Disconnect);
-            });
+      [d, text, steps = std::move(steps), finalSteps = std::move(finalSteps)] {
+        WithFinalSteps([&] { *text = steps(d); }, [&] { finalSteps(d); });
       },
-      [this, text] { SetDlgItemTextW(Handle(), edtResult, text->c_str()); });
+      [this, text, after = std::move(after)] {
+        SetDlgItemTextW(Handle(), edtResult, text->c_str());
+        if (after) after();
+      });
   off.HandOver();
+}
+
+void TfmPropertyPage::CheckConnection() {
+  SaveSettings();
+  RunResultAction(
+      [](const TDriver& d) {
+        int32_t r = d.Call(&ITamok48::LockPort);
+        if (r == 0) r = d.Call(&ITamok48::Connect);
+        if (r != 0) return d.ResultText();
+        return TrimRight(d.Get(&ITamok48::get_UDescription)) + L" № " + d.Get(&ITamok48::get_SerialNumber);
+      },
+      [](const TDriver& d) {
+        d.Call(&ITamok48::UnlockPort);
+        d.Call(&ITamok48::Disconnect);
+      });
 }
 
 void TfmPropertyPage::SetExchangeParameters() {
@@ -390,39 +392,33 @@ void TfmPropertyPage::SetExchangeParameters() {
   const int32_t chosen = d.Get(&ITamok48::get_BaudRate);
   d.Set(&ITamok48::put_BaudRate, before);
   StoreDeviceSettings();
-  TButtonsOff off(*this);
-  auto text = std::make_shared<std::wstring>();
-  RunDeviceAction(
-      [d, text, before, chosen] {
-        WithFinalSteps(
-            [&] {
-              int32_t r = d.Call(&ITamok48::LockPort);
-              if (r == 0) r = d.Call(&ITamok48::Connect);
-              if (r == 0) {
-                d.Set(&ITamok48::put_PortNumber, 0);
-                d.Set(&ITamok48::put_BaudRate, chosen);
-                r = d.Call(&ITamok48::SetExchangeParam);
-              }
-              *text = d.ResultText();
-              if (r == 0) {
-                // The register talks at the chosen rate now: the device and the registry too.
-                d.Set(&ITamok48::put_LDBaudrate, chosen);
-                RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
-                RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
-              } else {
-                d.Set(&ITamok48::put_BaudRate, before);
-              }
-            },
-            [&] {
-              d.Call(&ITamok48::Disconnect);
-              d.Call(&ITamok48::UnlockPort);
-            });
+  RunResultAction(
+      [before, chosen](const TDriver& d) {
+        int32_t r = d.Call(&ITamok48::LockPort);
+        if (r == 0) r = d.Call(&ITamok48::Connect);
+        if (r == 0) {
+          d.Set(&ITamok48::put_PortNumber, 0);
+          d.Set(&ITamok48::put_BaudRate, chosen);
+          r = d.Call(&ITamok48::SetExchangeParam);
+        }
+        std::wstring text = d.ResultText();
+        if (r == 0) {
+          // The register talks at the chosen rate now: the device and the registry too.
+          d.Set(&ITamok48::put_LDBaudrate, chosen);
+          RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
+          RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
+        } else {
+          d.Set(&ITamok48::put_BaudRate, before);
+        }
+        return text;
       },
-      [this, text] {
-        SetDlgItemTextW(Handle(), edtResult, text->c_str());
+      [](const TDriver& d) {
+        d.Call(&ITamok48::Disconnect);
+        d.Call(&ITamok48::UnlockPort);
+      },
+      [this] {
         if (TParamPage* page = CurrentConnectionPage()) page->UpdatePage();
       });
-  off.HandOver();
 }
 
 void TfmPropertyPage::FindDevice() {
@@ -496,21 +492,13 @@ void TfmPropertyPage::TechnologicalReset() {
   if (MessageBoxW(Handle(), L"Выполнить технологическое обнуление ККМ?", kAppTitle,
                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
     return;
-  TButtonsOff off(*this);
   SaveSettings();
-  const TDriver d = Driver();
-  auto text = std::make_shared<std::wstring>();
-  RunDeviceAction(
-      [d, text] {
-        WithFinalSteps(
-            [&] {
-              d.Call(&ITamok48::ResetSettings);
-              *text = d.ResultText();
-            },
-            [&] { d.Call(&ITamok48::Disconnect); });
+  RunResultAction(
+      [](const TDriver& d) {
+        d.Call(&ITamok48::ResetSettings);
+        return d.ResultText();
       },
-      [this, text] { SetDlgItemTextW(Handle(), edtResult, text->c_str()); });
-  off.HandOver();
+      [](const TDriver& d) { d.Call(&ITamok48::Disconnect); });
 }
 
 void TfmPropertyPage::ExtendedParameters() {

@@ -182,6 +182,27 @@ TEST_F(PageObject, ControlsStandWhereTheLayoutSays) {
   ASSERT_EQ(ports.size(), 256u);
   EXPECT_EQ(ports.front(), L"COM 1");
   EXPECT_EQ(ports.back(), L"COM 256");
+  EXPECT_EQ(ComboItems(Control(cn::cbBaudRate)),
+            (std::vector<std::wstring>{L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"}));
+
+  // Each connection page, in the order of the types.
+  const std::span<const ui::TControlDef> pages[] = {
+      ui::TfmSerialParams::Controls(), ui::TfmTCPParams::Controls(), ui::TfmDCOMParams::Controls(),
+      ui::TfmEscapeParams::Controls(), ui::TfmPacketParams::Controls()};
+  for (int type = 0; type < 5; ++type) {
+    SelectCombo(Control(pp::cbConnectionType), type);
+    const bool serial = type != 3;
+    HWND any = Control(serial ? cn::cbComNumber : cn::edtEscapeIP);
+    ASSERT_TRUE(any) << type;
+    HWND sub = GetParent(any);
+    EXPECT_EQ(CheckLayout(sub, pages[type]), std::vector<std::string>{}) << type;
+    if (serial) {
+      EXPECT_EQ(CheckLayout(sub, ui::TConnectionPage::SerialControls()), std::vector<std::string>{}) << type;
+    }
+    RECT r = ClientRect(sub);
+    EXPECT_EQ(r.right - r.left, 237) << "the page fills the panel";
+    EXPECT_EQ(r.bottom - r.top, 217);
+  }
 }
 
 }  // namespace
