@@ -249,6 +249,13 @@ void TSizeableForm::ShowError(const wchar_t* message) {
 // ---- device actions off the window's thread -------------------------------------------------
 
 void TSizeableForm::RunAsync(std::function<void()> work, std::function<void()> done) {
+  // A worker whose notice went to a window that is gone has still ended.
+  if (async_ && WaitForSingleObject(async_->done, 0) == WAIT_OBJECT_0) {
+    try {
+      FinishAsync();
+    } catch (...) {
+    }
+  }
   if (async_) throw EUiError(L"Операция уже выполняется");
   auto job = std::make_shared<TAsync>();
   job->work = std::move(work);

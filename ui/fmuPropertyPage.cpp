@@ -53,7 +53,12 @@ class TButtonsOff {
  public:
   explicit TButtonsOff(TfmPropertyPage& page) : page_(page) { page_.EnableButtons(false); }
   ~TButtonsOff() {
-    if (!handedOver_) page_.EnableButtons(true);
+    if (handedOver_) return;
+    try {
+      page_.EnableButtons(true);
+    } catch (...) {
+      // The buttons are on; only the rule of connection type 3 could not be read.
+    }
   }
   TButtonsOff(const TButtonsOff&) = delete;
   TButtonsOff& operator=(const TButtonsOff&) = delete;
@@ -266,7 +271,7 @@ void TfmPropertyPage::EnableButtons(bool enable) {
     }
   }
   if (!enable) return;
-  const bool escape = Driver().Get(&ITamok48::get_ConnectionType) == kEscape;
+  const bool escape = OleObject && Driver().Get(&ITamok48::get_ConnectionType) == kEscape;
   EnableWindow(Item(btnFind), !escape);
   EnableWindow(Item(btnSetBaudRate), !escape);
   if (focused_ && IsWindowEnabled(focused_) && IsWindowVisible(focused_)) SetFocus(focused_);

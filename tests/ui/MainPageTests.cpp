@@ -327,4 +327,17 @@ TEST_F(MainPage, TheFontDialogCancelledChangesNothing) {
   EXPECT_EQ(SendMessageW(button, WM_GETFONT, 0, 0), before);
 }
 
+TEST_F(MainPage, TheFrameClosingDuringADeviceActionWaitsForIt) {
+  if (!OnFakeRegister()) GTEST_SKIP() << "no fake register";
+  fake_.Control("slow 800 1");
+  Click(Child(Host(), pp::btnConnect));
+  // The frame closes the page while the register is still answering.
+  EXPECT_EQ(page_->Deactivate(), S_OK);
+  EXPECT_FALSE(Child(Host(), pp::btnConnect)) << "the page's window is gone";
+  // Opened again, the page can run the next action.
+  ASSERT_TRUE(ActivatePage());
+  ASSERT_TRUE(ClickAndWait(pp::btnConnect));
+  EXPECT_NE(Result().find(L" № "), std::wstring::npos) << U8(Result());
+}
+
 }  // namespace

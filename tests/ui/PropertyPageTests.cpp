@@ -205,4 +205,36 @@ TEST_F(PageObject, ControlsStandWhereTheLayoutSays) {
   }
 }
 
+TEST_F(PageObject, WithoutAnObjectTheButtonsSayWhyAndThePageGoesOn) {
+  IUnknown* none = nullptr;
+  ASSERT_EQ(page_->SetObjects(0, &none), S_OK);
+  RECT r{0, 0, 430, 391};
+  ASSERT_EQ(page_->Activate(Host(), &r, TRUE), S_OK);
+  std::wstring shown;
+  TModalDriver answer([&](DWORD ui) {
+    if (HWND box = WaitForMessageBox(ui)) {
+      shown = MessageBoxText(box);
+      Answer(box, IDOK);
+    }
+  });
+  Click(Child(Host(), pp::btnConnect));
+  ASSERT_TRUE(answer.Join());
+  EXPECT_FALSE(shown.empty());
+  EXPECT_TRUE(Enabled(Child(Host(), pp::btnConnect))) << "the buttons are back";
+  EXPECT_EQ(page_->Deactivate(), S_OK);
+}
+
+TEST_F(PageObject, APortTheDeviceCannotHoldFailsApplyInsteadOfVanishing) {
+  ASSERT_TRUE(ActivatePage());
+  SelectCombo(Control(pp::cbConnectionType), 0);
+  SelectCombo(Control(cn::cbComNumber), 6);
+  ASSERT_EQ(page_->Apply(), S_OK);
+  SelectCombo(Control(cn::cbComNumber), 32);  // COM 33: a logical device holds ports 1..32
+  std::wstring shown;
+  EXPECT_TRUE(FAILED(ApplyAnswering(&shown)));
+  EXPECT_NE(shown.find(L"LDComNumber"), std::wstring::npos) << U8(shown);
+  EXPECT_EQ(page_->IsPageDirty(), S_OK);
+  EXPECT_EQ(RegistryDeviceValues(L"ComNumber"), std::vector<DWORD>{7}) << "the stored port stays";
+}
+
 }  // namespace
