@@ -303,7 +303,9 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t GetLongSerialNumberAndLongRNM();   // 0Fh
   int32_t PrintWideString();                 // 12h
   int32_t Beep();                            // 13h
-  int32_t SetExchangeParam();                // 14h
+  int32_t SetExchangeParam();                // 14h, sent at the rate the line is set up with
+  // The rate index the connection driver was last set up with; -1 when it has none.
+  int32_t LineBaudRateIndex() const;
   int32_t GetExchangeParam();                // 15h
   int32_t ResetSettings();                   // 16h
   int32_t PrintString();                     // 17h

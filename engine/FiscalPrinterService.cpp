@@ -201,8 +201,27 @@ int32_t TFiscalPrinter::SetExchangeParam() {
     data += Byte(port);
     data += Byte(baudRate);
     data += Byte(code);
+    // The register takes the new rate from this command and answers it at the rate it talks
+    // now: the command goes over the line as it was set up, and the next command takes the new
+    // rate (as a changed rate always waits for the port to be opened again).
+    const int32_t lineRate = LineBaudRateIndex();
+    if (lineRate < 0 || lineRate == BaudRate) return ExecuteCommand(data);
+    struct TKeepChosen {
+      int32_t& rate;
+      int32_t chosen;
+      ~TKeepChosen() { rate = chosen; }
+    } keep{BaudRate, BaudRate};
+    BaudRate = lineRate;
     return ExecuteCommand(data);
   });
+}
+
+int32_t TFiscalPrinter::LineBaudRateIndex() const {
+  const TPrinterDriver* driver = DriverOrNull();
+  if (!driver || driver->BaudRate == 0) return -1;
+  for (int32_t i = 0; i <= 6; ++i)
+    if (BaudRateToBps(i) == driver->BaudRate) return i;
+  return -1;
 }
 
 int32_t TFiscalPrinter::GetExchangeParam() {

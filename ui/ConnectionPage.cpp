@@ -7,7 +7,24 @@ namespace ui {
 
 using namespace fmConnection;
 
-void TConnectionPage::PrepareControls(std::span<const int> digitFields) {
+namespace {
+
+using K = TControlKind;
+
+const TControlDef kSerialControls[] = {
+    {K::Label, lblComNumber, 6, 13, 0, 0, L"COM порт:"},
+    {K::Combo, cbComNumber, 94, 8, 137, 21, nullptr},
+    {K::Label, lblBaudRate, 6, 35, 0, 0, L"Скорость:"},
+    {K::Combo, cbBaudRate, 94, 32, 137, 21, nullptr},
+    {K::Label, lblTimeout, 6, 59, 0, 0, L"Таймаут:"},
+    {K::Edit, edtTimeout, 94, 56, 137, 21, L"0"},
+};
+
+}  // namespace
+
+std::span<const TControlDef> TConnectionPage::SerialControls() { return kSerialControls; }
+
+void TConnectionPage::OnCreate() {
   if (HWND ports = Item(cbComNumber)) {
     TDevicePortList list;
     TDevicePorts::GetPortNames(list);
@@ -17,7 +34,22 @@ void TConnectionPage::PrepareControls(std::span<const int> digitFields) {
   if (HWND speeds = Item(cbBaudRate))
     for (const wchar_t* s : {L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"})
       SendMessageW(speeds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-  for (int id : digitFields) SetDigitFilter(Item(id));
+  if (HWND buffering = Item(cbBufferingType))
+    for (const wchar_t* item : {L"нет", L"команды в чеке"})
+      SendMessageW(buffering, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  for (int id : options_.DigitFields) SetDigitFilter(Item(id));
+  for (int id : options_.LimitedFields) SendDlgItemMessageW(Handle(), id, EM_LIMITTEXT, 10, 0);
+}
+
+bool TConnectionPage::OnCommand(int id, int code, HWND control) {
+  if (id == btnComputerName && code == BN_CLICKED && options_.BrowseComputer) {
+    std::wstring name = Text(edtComputerName);
+    // The pages pass -1 as the help context.
+    if (BrowseForComputer(Handle(), name, L"Укажите имя компьютера", DWORD(-1)))
+      SetText(edtComputerName, name);
+    return true;
+  }
+  return TParamPage::OnCommand(id, code, control);
 }
 
 void TConnectionPage::UpdateSerial() {
@@ -32,13 +64,6 @@ void TConnectionPage::UpdateObjectSerial() {
   d.Set(&ITamok48::put_BaudRate, ComboIndex(cbBaudRate));
   d.Set(&ITamok48::put_ComNumber, ComboIndex(cbComNumber) + 1);
   d.Set(&ITamok48::put_Timeout, IntField(edtTimeout, L"Таймаут"));
-}
-
-void TConnectionPage::BrowseComputer() {
-  std::wstring name = Text(edtComputerName);
-  // The pages pass -1 as the help context.
-  if (BrowseForComputer(Handle(), name, L"Укажите имя компьютера", DWORD(-1)))
-    SetText(edtComputerName, name);
 }
 
 }  // namespace ui

@@ -1,7 +1,9 @@
 #pragma once
-// The base of the five connection pages of the main settings page: the controls they share
-// (COM port, speed, byte time-out) and the control IDs of all of them. Each page moves its
-// values between its controls and the driver's connection properties.
+// The connection pages of the main settings page, one per connection type, in the order of the
+// types 0..4: the register on a serial port of this computer, through a register server over
+// TCP or over DCOM, through an Ethernet adapter, through a print server. Each moves its values
+// between its controls and the driver's connection properties; TConnectionPage holds what they
+// share (COM port, speed and byte time-out, the key filters, the computer browser).
 #include <span>
 
 #include "ui/ParamPage.h"
@@ -19,25 +21,40 @@ enum : int {
 
 class TConnectionPage : public TParamPage {
  public:
-  explicit TConnectionPage(const TFormDef& layout) : TParamPage(layout) {}
+  struct TOptions {
+    std::span<const int> DigitFields;    // fields that take digits only
+    std::span<const int> LimitedFields;  // fields of at most 10 characters
+    bool BrowseComputer = false;         // "..." opens the computer browser
+  };
+  TConnectionPage(const TFormDef& layout, TOptions options) : TParamPage(layout), options_(options) {}
+
+  // The COM port, speed and time-out rows of the pages that have them.
+  static std::span<const TControlDef> SerialControls();
 
  protected:
-  // Fills the port and speed lists when the page has them; puts the digit filter on the
-  // fields listed.
-  void PrepareControls(std::span<const int> digitFields);
+  void OnCreate() override;
+  bool OnCommand(int id, int code, HWND control) override;
   // The shared part: Timeout, BaudRate, ComNumber (in that order).
   void UpdateSerial();
   // BaudRate, ComNumber, Timeout (in that order).
   void UpdateObjectSerial();
-  // The computer browser for edtComputerName ("Укажите имя компьютера").
-  void BrowseComputer();
+ private:
+  TOptions options_;
 };
 
-// The connection pages in the order of the connection types 0..4.
-class TfmSerialParams;
-class TfmTCPParams;
-class TfmDCOMParams;
-class TfmEscapeParams;
-class TfmPacketParams;
+#define TAMOK_CONNECTION_PAGE(Name)                        \
+  class Name : public TConnectionPage {                    \
+   public:                                                 \
+    Name();                                                \
+    void UpdatePage() override;                            \
+    void UpdateObject() override;                          \
+    static std::span<const TControlDef> Controls();        \
+  };
+TAMOK_CONNECTION_PAGE(TfmSerialParams)
+TAMOK_CONNECTION_PAGE(TfmTCPParams)
+TAMOK_CONNECTION_PAGE(TfmDCOMParams)
+TAMOK_CONNECTION_PAGE(TfmEscapeParams)
+TAMOK_CONNECTION_PAGE(TfmPacketParams)
+#undef TAMOK_CONNECTION_PAGE
 
 }  // namespace ui

@@ -113,40 +113,37 @@ TEmptyTemplate MakeTemplate(DWORD style, DWORD exStyle) {
 
 }  // namespace
 
+HWND TSizeableForm::Create(HWND parent, DWORD style, DWORD exStyle, TMode mode) {
+  modal_ = mode == TMode::Modal;
+  child_ = mode == TMode::Child;
+  modalResult_ = 0;
+  TEmptyTemplate t = MakeTemplate(style, exStyle);
+  const auto* templ = reinterpret_cast<LPCDLGTEMPLATEW>(t.words);
+  const LPARAM self = reinterpret_cast<LPARAM>(this);
+  if (modal_) {
+    modalResult_ = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), templ, parent, DialogProc, self);
+    modal_ = false;
+    return nullptr;
+  }
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), templ, parent, DialogProc, self);
+}
+
 INT_PTR TSizeableForm::ShowModal(HWND owner) {
   if (handle_) return -1;
-  modal_ = true;
-  child_ = false;
-  modalResult_ = 0;
-  TEmptyTemplate t = MakeTemplate(layout_.Style & ~WS_VISIBLE, layout_.ExStyle);
-  INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-                                      reinterpret_cast<LPCDLGTEMPLATEW>(t.words), owner,
-                                      DialogProc, reinterpret_cast<LPARAM>(this));
-  modal_ = false;
-  return r;
+  Create(owner, layout_.Style & ~WS_VISIBLE, layout_.ExStyle, TMode::Modal);
+  return modalResult_;
 }
 
 HWND TSizeableForm::CreateModeless(HWND owner, bool show) {
   if (handle_) return handle_;
-  modal_ = false;
-  child_ = false;
-  modalResult_ = 0;
-  TEmptyTemplate t = MakeTemplate(layout_.Style & ~WS_VISIBLE, layout_.ExStyle);
-  HWND h = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                      reinterpret_cast<LPCDLGTEMPLATEW>(t.words), owner,
-                                      DialogProc, reinterpret_cast<LPARAM>(this));
+  HWND h = Create(owner, layout_.Style & ~WS_VISIBLE, layout_.ExStyle, TMode::Modeless);
   if (h && show) ShowWindow(h, SW_SHOW);
   return h;
 }
 
 HWND TSizeableForm::CreateChild(HWND parent) {
   if (handle_) return handle_;
-  modal_ = false;
-  child_ = true;
-  TEmptyTemplate t = MakeTemplate(WS_CHILD | WS_CLIPSIBLINGS | DS_CONTROL, WS_EX_CONTROLPARENT);
-  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                    reinterpret_cast<LPCDLGTEMPLATEW>(t.words), parent,
-                                    DialogProc, reinterpret_cast<LPARAM>(this));
+  return Create(parent, WS_CHILD | WS_CLIPSIBLINGS | DS_CONTROL, WS_EX_CONTROLPARENT, TMode::Child);
 }
 
 void TSizeableForm::Close(INT_PTR result) {
@@ -252,6 +249,13 @@ void TSizeableForm::ShowError(const wchar_t* message) {
 // ---- device actions off the window's thread -------------------------------------------------
 
 void TSizeableForm::RunAsync(std::function<void()> work, std::function<void()> done) {
+  // A worker whose notice went to a window that is gone has still ended.
+  if (async_ && WaitForSingleObject(async_->done, 0) == WAIT_OBJECT_0) {
+    try {
+      FinishAsync();
+    } catch (...) {
+    }
+  }
   if (async_) throw EUiError(L"Операция уже выполняется");
   auto job = std::make_shared<TAsync>();
   job->work = std::move(work);
@@ -340,6 +344,7 @@ INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       SetWindowTextW(handle_, layout_.Caption ? layout_.Caption : L"");
       SendMessageW(handle_, WM_SETFONT, WPARAM(fontHandle_.Get()), FALSE);
       ApplyGeometry();
+      CreateControls(handle_, layout_.CommonControls, fontHandle_.Get());
       CreateControls(handle_, layout_.Controls, fontHandle_.Get());
       OnCreate();
       return TRUE;

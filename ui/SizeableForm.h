@@ -116,6 +116,9 @@ class TSizeableForm {
   TFormDef layout_;
 
  private:
+  enum class TMode { Modal, Modeless, Child };
+  // The window from an empty template (a modal run returns when it ends, with nullptr).
+  HWND Create(HWND parent, DWORD style, DWORD exStyle, TMode mode);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void FinishAsync();

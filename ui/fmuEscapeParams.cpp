@@ -1,4 +1,4 @@
-#include "ui/fmuEscapeParams.h"
+#include "ui/ConnectionPage.h"
 
 namespace ui {
 
@@ -19,20 +19,13 @@ const TControlDef kControls[] = {
 // Borderless inside the host's panel: the caption is never shown.
 const TFormDef kLayout{L"", 272, 148, 0, 0, TFormPosition::Designed, kControls};
 
+constexpr int kLimited[] = {edtEscapeTimeout};
+
 }  // namespace
 
-TfmEscapeParams::TfmEscapeParams() : TConnectionPage(kLayout) {}
+TfmEscapeParams::TfmEscapeParams() : TConnectionPage(kLayout, {{}, kLimited, false}) {}
 
 std::span<const TControlDef> TfmEscapeParams::Controls() { return kControls; }
-
-void TfmEscapeParams::OnCreate() {
-  PrepareControls({});
-  SendDlgItemMessageW(Handle(), edtEscapeTimeout, EM_LIMITTEXT, 10, 0);
-}
-
-bool TfmEscapeParams::OnCommand(int id, int code, HWND control) {
-  return TConnectionPage::OnCommand(id, code, control);
-}
 
 void TfmEscapeParams::UpdatePage() {
   const TDriver d = GetDriver();

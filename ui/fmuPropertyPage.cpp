@@ -2,17 +2,13 @@
 
 #include <commdlg.h>
 
+#include "ui/ConnectionPage.h"
 #include "ui/fmuAbout.h"
-#include "ui/fmuDCOMParams.h"
 #include "ui/fmuDeviceSearch.h"
-#include "ui/fmuEscapeParams.h"
 #include "ui/fmuLogicDevice.h"
-#include "ui/fmuPacketParams.h"
 #include "ui/fmuParams.h"
 #include "ui/fmuPicture.h"
 #include "ui/fmuPlugins.h"
-#include "ui/fmuSerialParams.h"
-#include "ui/fmuTCPParams.h"
 
 namespace ui {
 
@@ -57,7 +53,12 @@ class TButtonsOff {
  public:
   explicit TButtonsOff(TfmPropertyPage& page) : page_(page) { page_.EnableButtons(false); }
   ~TButtonsOff() {
-    if (!handedOver_) page_.EnableButtons(true);
+    if (handedOver_) return;
+    try {
+      page_.EnableButtons(true);
+    } catch (...) {
+      // The buttons are on; only the rule of connection type 3 could not be read.
+    }
   }
   TButtonsOff(const TButtonsOff&) = delete;
   TButtonsOff& operator=(const TButtonsOff&) = delete;
@@ -228,7 +229,8 @@ void TfmPropertyPage::StoreDeviceSettings() {
   d.Set(&ITamok48::put_LDEscapeIP, d.Get(&ITamok48::get_EscapeIP));
   d.Set(&ITamok48::put_LDEscapePort, d.Get(&ITamok48::get_EscapePort));
   d.Set(&ITamok48::put_LDEscapeTimeout, d.Get(&ITamok48::get_EscapeTimeout));
-  d.Call(&ITamok48::SetParamLD);  // its result is not looked at
+  // A device that refuses a value (a COM port it cannot hold, say) is not saved silently.
+  RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
   RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
 }
 
@@ -269,7 +271,7 @@ void TfmPropertyPage::EnableButtons(bool enable) {
     }
   }
   if (!enable) return;
-  const bool escape = Driver().Get(&ITamok48::get_ConnectionType) == kEscape;
+  const bool escape = OleObject && Driver().Get(&ITamok48::get_ConnectionType) == kEscape;
   EnableWindow(Item(btnFind), !escape);
   EnableWindow(Item(btnSetBaudRate), !escape);
   if (focused_ && IsWindowEnabled(focused_) && IsWindowVisible(focused_)) SetFocus(focused_);
@@ -353,30 +355,36 @@ void TfmPropertyPage::DeviceChanged() {
   LoadDeviceParams();
 }
 
-void TfmPropertyPage::CheckConnection() {
+void TfmPropertyPage::RunResultAction(std::function<std::wstring(const TDriver&)> steps,
+                                      std::function<void(const TDriver&)> finalSteps,
+                                      std::function<void()> after) {
   TButtonsOff off(*this);
-  SaveSettings();
   const TDriver d = Driver();
   auto text = std::make_shared<std::wstring>();
   RunDeviceAction(
-      [d, text] {
-        WithFinalSteps(
-            [&] {
-              int32_t r = d.Call(&ITamok48::LockPort);
-              if (r == 0) r = d.Call(&ITamok48::Connect);
-              if (r == 0)
-                *text = TrimRight(d.Get(&ITamok48::get_UDescription)) + L" № " +
-                        d.Get(&ITamok48::get_SerialNumber);
-              else
-                *text = d.ResultText();
-            },
-            [&] {
-              d.Call(&ITamok48::UnlockPort);
-              d.Call(&ITamok48::Disconnect);
-            });
+      [d, text, steps = std::move(steps), finalSteps = std::move(finalSteps)] {
+        WithFinalSteps([&] { *text = steps(d); }, [&] { finalSteps(d); });
       },
-      [this, text] { SetDlgItemTextW(Handle(), edtResult, text->c_str()); });
+      [this, text, after = std::move(after)] {
+        SetDlgItemTextW(Handle(), edtResult, text->c_str());
+        if (after) after();
+      });
   off.HandOver();
+}
+
+void TfmPropertyPage::CheckConnection() {
+  SaveSettings();
+  RunResultAction(
+      [](const TDriver& d) {
+        int32_t r = d.Call(&ITamok48::LockPort);
+        if (r == 0) r = d.Call(&ITamok48::Connect);
+        if (r != 0) return d.ResultText();
+        return TrimRight(d.Get(&ITamok48::get_UDescription)) + L" № " + d.Get(&ITamok48::get_SerialNumber);
+      },
+      [](const TDriver& d) {
+        d.Call(&ITamok48::UnlockPort);
+        d.Call(&ITamok48::Disconnect);
+      });
 }
 
 void TfmPropertyPage::SetExchangeParameters() {
@@ -389,39 +397,33 @@ void TfmPropertyPage::SetExchangeParameters() {
   const int32_t chosen = d.Get(&ITamok48::get_BaudRate);
   d.Set(&ITamok48::put_BaudRate, before);
   StoreDeviceSettings();
-  TButtonsOff off(*this);
-  auto text = std::make_shared<std::wstring>();
-  RunDeviceAction(
-      [d, text, before, chosen] {
-        WithFinalSteps(
-            [&] {
-              int32_t r = d.Call(&ITamok48::LockPort);
-              if (r == 0) r = d.Call(&ITamok48::Connect);
-              if (r == 0) {
-                d.Set(&ITamok48::put_PortNumber, 0);
-                d.Set(&ITamok48::put_BaudRate, chosen);
-                r = d.Call(&ITamok48::SetExchangeParam);
-              }
-              *text = d.ResultText();
-              if (r == 0) {
-                // The register talks at the chosen rate now: the device and the registry too.
-                d.Set(&ITamok48::put_LDBaudrate, chosen);
-                d.Call(&ITamok48::SetParamLD);
-                RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
-              } else {
-                d.Set(&ITamok48::put_BaudRate, before);
-              }
-            },
-            [&] {
-              d.Call(&ITamok48::Disconnect);
-              d.Call(&ITamok48::UnlockPort);
-            });
+  RunResultAction(
+      [before, chosen](const TDriver& d) {
+        int32_t r = d.Call(&ITamok48::LockPort);
+        if (r == 0) r = d.Call(&ITamok48::Connect);
+        if (r == 0) {
+          d.Set(&ITamok48::put_PortNumber, 0);
+          d.Set(&ITamok48::put_BaudRate, chosen);
+          r = d.Call(&ITamok48::SetExchangeParam);
+        }
+        std::wstring text = d.ResultText();
+        if (r == 0) {
+          // The register talks at the chosen rate now: the device and the registry too.
+          d.Set(&ITamok48::put_LDBaudrate, chosen);
+          RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
+          RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
+        } else {
+          d.Set(&ITamok48::put_BaudRate, before);
+        }
+        return text;
       },
-      [this, text] {
-        SetDlgItemTextW(Handle(), edtResult, text->c_str());
+      [](const TDriver& d) {
+        d.Call(&ITamok48::Disconnect);
+        d.Call(&ITamok48::UnlockPort);
+      },
+      [this] {
         if (TParamPage* page = CurrentConnectionPage()) page->UpdatePage();
       });
-  off.HandOver();
 }
 
 void TfmPropertyPage::FindDevice() {
@@ -453,12 +455,18 @@ void TfmPropertyPage::ShowTables() {
       [this, d, result, closePort] {
         WithFinalSteps(
             [&] {
+              // The outcome shown is that of the tables (or of the connection before them), not
+              // that of reloading the page afterwards.
+              std::wstring text;
               if (*result == 0) {
                 d.Set(&ITamok48::put_ParentWnd, static_cast<int32_t>(reinterpret_cast<INT_PTR>(Handle())));
                 d.Call(&ITamok48::ShowTablesDlg);
+                text = d.ResultText();
                 LoadPage();
+              } else {
+                text = d.ResultText();
               }
-              ShowResult();
+              SetDlgItemTextW(Handle(), edtResult, text.c_str());
             },
             // The port is given back in every case, off this thread again.
             [&] { closePort(); });
@@ -489,21 +497,13 @@ void TfmPropertyPage::TechnologicalReset() {
   if (MessageBoxW(Handle(), L"Выполнить технологическое обнуление ККМ?", kAppTitle,
                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
     return;
-  TButtonsOff off(*this);
   SaveSettings();
-  const TDriver d = Driver();
-  auto text = std::make_shared<std::wstring>();
-  RunDeviceAction(
-      [d, text] {
-        WithFinalSteps(
-            [&] {
-              d.Call(&ITamok48::ResetSettings);
-              *text = d.ResultText();
-            },
-            [&] { d.Call(&ITamok48::Disconnect); });
+  RunResultAction(
+      [](const TDriver& d) {
+        d.Call(&ITamok48::ResetSettings);
+        return d.ResultText();
       },
-      [this, text] { SetDlgItemTextW(Handle(), edtResult, text->c_str()); });
-  off.HandOver();
+      [](const TDriver& d) { d.Call(&ITamok48::Disconnect); });
 }
 
 void TfmPropertyPage::ExtendedParameters() {

@@ -70,6 +70,11 @@ class TfmPropertyPage : public TPropertyPage2 {
   // A device action: the buttons off and the page closed to input while work runs on a worker
   // thread; done runs on the page's thread; the buttons come back in every case.
   void RunDeviceAction(std::function<void()> work, std::function<void()> done);
+  // A device action whose outcome is shown in the result field: steps (on the worker) give the
+  // text, finalSteps run after them in every case, after runs on the page's thread once the
+  // text is shown.
+  void RunResultAction(std::function<std::wstring(const TDriver&)> steps,
+                       std::function<void(const TDriver&)> finalSteps, std::function<void()> after = {});
   void CreatePageWindows();
 
   void ConnectionTypeChanged();

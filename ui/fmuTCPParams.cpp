@@ -1,4 +1,4 @@
-#include "ui/fmuTCPParams.h"
+#include "ui/ConnectionPage.h"
 
 namespace ui {
 
@@ -8,12 +8,6 @@ using K = TControlKind;
 using namespace fmConnection;
 
 const TControlDef kControls[] = {
-    {K::Label, lblComNumber, 6, 13, 0, 0, L"COM порт:"},
-    {K::Combo, cbComNumber, 94, 8, 137, 21, nullptr},
-    {K::Label, lblBaudRate, 6, 35, 0, 0, L"Скорость:"},
-    {K::Combo, cbBaudRate, 94, 32, 137, 21, nullptr},
-    {K::Label, lblTimeout, 6, 59, 0, 0, L"Таймаут:"},
-    {K::Edit, edtTimeout, 94, 56, 137, 21, L"0"},
     {K::Radio, rbComputer, 6, 92, 85, 17, L"Компьютер:", WS_GROUP},
     {K::Edit, edtComputerName, 94, 88, 115, 21, L""},
     {K::Button, btnComputerName, 211, 88, 21, 21, L"..."},
@@ -24,27 +18,17 @@ const TControlDef kControls[] = {
 };
 
 // Borderless inside the host's panel: the caption is never shown.
-const TFormDef kLayout{L"", 238, 245, 0, 0, TFormPosition::Designed, kControls};
+const TFormDef kLayout{L"", 238, 245, 0, 0, TFormPosition::Designed, kControls,
+                       TConnectionPage::SerialControls()};
+
+constexpr int kDigits[] = {edtTimeout, edtTCPPort};
+constexpr int kLimited[] = {edtTimeout};
 
 }  // namespace
 
-TfmTCPParams::TfmTCPParams() : TConnectionPage(kLayout) {}
+TfmTCPParams::TfmTCPParams() : TConnectionPage(kLayout, {kDigits, kLimited, true}) {}
 
 std::span<const TControlDef> TfmTCPParams::Controls() { return kControls; }
-
-void TfmTCPParams::OnCreate() {
-  static constexpr int kDigits[] = {edtTimeout, edtTCPPort};
-  PrepareControls(kDigits);
-  SendDlgItemMessageW(Handle(), edtTimeout, EM_LIMITTEXT, 10, 0);
-}
-
-bool TfmTCPParams::OnCommand(int id, int code, HWND control) {
-  if (id == btnComputerName && code == BN_CLICKED) {
-    BrowseComputer();
-    return true;
-  }
-  return TConnectionPage::OnCommand(id, code, control);
-}
 
 void TfmTCPParams::UpdatePage() {
   UpdateSerial();

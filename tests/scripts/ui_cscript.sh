@@ -8,7 +8,7 @@ com_only_windows
 com_init
 CLOSER="$TAMOK_BUILD_DIR/tests/ui/uiclose.exe"
 [ -f "$CLOSER" ] || { echo "FAIL $com_name: $CLOSER was not built"; exit 1; }
-com=44
+com=24
 com_start_fakereg $com
 case $? in
   0) ;;

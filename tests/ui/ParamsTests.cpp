@@ -497,9 +497,9 @@ TEST_F(ParamsDialog, CashPageKeepsEachItemsValuesAndRefusesABadPassword) {
 
 // ---- from the main settings page ------------------------------------------------------------
 
-using MainPage = TPageTest;
+using ParamsFromMainPage = TPageTest;
 
-TEST_F(MainPage, ExtendedParametersButtonOpensTheDialogOnTheRememberedPage) {
+TEST_F(ParamsFromMainPage, ExtendedParametersButtonOpensTheDialogOnTheRememberedPage) {
   ASSERT_TRUE(ActivatePage());
   D().Set(&ITamok48::put_ParamsPageIndex, kRetry);
   int shownPage = -1;

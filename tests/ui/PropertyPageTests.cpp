@@ -182,6 +182,59 @@ TEST_F(PageObject, ControlsStandWhereTheLayoutSays) {
   ASSERT_EQ(ports.size(), 256u);
   EXPECT_EQ(ports.front(), L"COM 1");
   EXPECT_EQ(ports.back(), L"COM 256");
+  EXPECT_EQ(ComboItems(Control(cn::cbBaudRate)),
+            (std::vector<std::wstring>{L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"}));
+
+  // Each connection page, in the order of the types.
+  const std::span<const ui::TControlDef> pages[] = {
+      ui::TfmSerialParams::Controls(), ui::TfmTCPParams::Controls(), ui::TfmDCOMParams::Controls(),
+      ui::TfmEscapeParams::Controls(), ui::TfmPacketParams::Controls()};
+  for (int type = 0; type < 5; ++type) {
+    SelectCombo(Control(pp::cbConnectionType), type);
+    const bool serial = type != 3;
+    HWND any = Control(serial ? cn::cbComNumber : cn::edtEscapeIP);
+    ASSERT_TRUE(any) << type;
+    HWND sub = GetParent(any);
+    EXPECT_EQ(CheckLayout(sub, pages[type]), std::vector<std::string>{}) << type;
+    if (serial) {
+      EXPECT_EQ(CheckLayout(sub, ui::TConnectionPage::SerialControls()), std::vector<std::string>{}) << type;
+    }
+    RECT r = ClientRect(sub);
+    EXPECT_EQ(r.right - r.left, 237) << "the page fills the panel";
+    EXPECT_EQ(r.bottom - r.top, 217);
+  }
+}
+
+TEST_F(PageObject, WithoutAnObjectTheButtonsSayWhyAndThePageGoesOn) {
+  IUnknown* none = nullptr;
+  ASSERT_EQ(page_->SetObjects(0, &none), S_OK);
+  RECT r{0, 0, 430, 391};
+  ASSERT_EQ(page_->Activate(Host(), &r, TRUE), S_OK);
+  std::wstring shown;
+  TModalDriver answer([&](DWORD ui) {
+    if (HWND box = WaitForMessageBox(ui)) {
+      shown = MessageBoxText(box);
+      Answer(box, IDOK);
+    }
+  });
+  Click(Child(Host(), pp::btnConnect));
+  ASSERT_TRUE(answer.Join());
+  EXPECT_FALSE(shown.empty());
+  EXPECT_TRUE(Enabled(Child(Host(), pp::btnConnect))) << "the buttons are back";
+  EXPECT_EQ(page_->Deactivate(), S_OK);
+}
+
+TEST_F(PageObject, APortTheDeviceCannotHoldFailsApplyInsteadOfVanishing) {
+  ASSERT_TRUE(ActivatePage());
+  SelectCombo(Control(pp::cbConnectionType), 0);
+  SelectCombo(Control(cn::cbComNumber), 6);
+  ASSERT_EQ(page_->Apply(), S_OK);
+  SelectCombo(Control(cn::cbComNumber), 32);  // COM 33: a logical device holds ports 1..32
+  std::wstring shown;
+  EXPECT_TRUE(FAILED(ApplyAnswering(&shown)));
+  EXPECT_NE(shown.find(L"LDComNumber"), std::wstring::npos) << U8(shown);
+  EXPECT_EQ(page_->IsPageDirty(), S_OK);
+  EXPECT_EQ(RegistryDeviceValues(L"ComNumber"), std::vector<DWORD>{7}) << "the stored port stays";
 }
 
 }  // namespace

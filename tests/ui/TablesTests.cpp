@@ -16,9 +16,7 @@
 #include "ui/ListViewUtil.h"
 #include "ui/TableGrid.h"
 #include "ui/fmuSelTbl.h"
-#include "ui/ConnectionPage.h"
 #include "ui/fmuProgress.h"
-#include "ui/fmuPropertyPage.h"
 #include "ui/fmuTables.h"
 
 using namespace uitest;
@@ -449,26 +447,6 @@ TEST_F(TablesDialog, StoppingTheReadOpensNoEditor) {
   EXPECT_FALSE(editorSeen);
   EXPECT_TRUE(Enabled(Button(tb::btnOpen)));
   EXPECT_TRUE(IsWindowEnabled(form_->Handle())) << "the progress window gave the form back";
-}
-
-using MainPage = TPageTest;
-
-TEST_F(MainPage, TablesButtonOpensTheTableEditors) {
-  TFakeRegister reg;
-  if (!reg.Present()) GTEST_SKIP() << "no fake register";
-  ASSERT_TRUE(ActivatePage());
-  SelectCombo(Control(ui::fmConnection::cbComNumber), reg.Port() - 1);
-  SetText(Control(ui::fmConnection::edtTimeout), L"500");
-  int rows = -1;
-  TModalDriver closer([&](DWORD ui) {
-    HWND w = WaitForThreadWindow(ui, L"Таблицы", kRunMs);
-    if (!w) return Unblock(ui);
-    rows = ListViewCount(GetDlgItem(w, tb::ListView));
-    PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
-  });
-  ASSERT_TRUE(ClickAndWait(ui::fmPropertyPage::btnShowTable, kRunMs));
-  ASSERT_TRUE(closer.Join(kRunMs));
-  EXPECT_EQ(rows, 2);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ std::vector<DWORD> RegistryDeviceValues(const std::wstring& name) {
 }
 
 TFakeRegister::TFakeRegister() {
-  const char* control = std::getenv("TAMOK_UI_CONTROL");
-  port_ = FakeRegisterPort();
+  const char* com = std::getenv("TAMOK_UI_FIXED_COM");
+  const char* control = std::getenv("TAMOK_UI_FIXED_CONTROL");
+  port_ = com ? std::atoi(com) : 0;
   if (!port_ || !control) {
     port_ = 0;
     return;
@@ -55,6 +56,8 @@ TFakeRegister::TFakeRegister() {
   try {
     client_->Connect("127.0.0.1", std::atoi(control));
     client_->Command("reset");
+    // An accepted 14h moved it on; every test starts where the script put it.
+    client_->Command("baud 4800");
   } catch (const std::exception& e) {
     ADD_FAILURE() << "fake register control: " << e.what();
     port_ = 0;
