@@ -10,6 +10,7 @@
 #include "automation/TamokMembers.h"
 #include "automation/oleSettingsUI.h"
 #include "cashlink/CashControl.h"
+#include "ui/PluginManager.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ TFiscalPrinter& TTamok::GetDriver() {
     // Sales in the payment department go to the installed payment component.
     driver_->UsePlatformPayment();
     tamok::InstallSettingsUI(*driver_);
+    // Loaded plug-ins hear of every command; the engine takes its use of them at the first.
+    driver_->SetPluginBroadcast(ui::MakePluginBroadcast());
     try {
       bridge::LoadParams(*driver_);
     } catch (const std::exception& ex) {

@@ -31,7 +31,14 @@ display=:$((90 + RANDOM % 50))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 work=$(mktemp -d)
+# The list of plug-ins shows the test plug-in, beside uishots.exe for this run only.
+plugins="$TAMOK_WIN_BUILD/tests/ui/Plugins"
+made_plugins=0
+if [ ! -d "$plugins" ] && [ -f "$TAMOK_WIN_BUILD/tests/plugins/TestPlugin.dll" ]; then
+  mkdir -p "$plugins" && cp "$TAMOK_WIN_BUILD/tests/plugins/TestPlugin.dll" "$plugins/" && made_plugins=1
+fi
 cleanup() {
+  [ "$made_plugins" = 1 ] && rm -rf "$plugins"
   wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"

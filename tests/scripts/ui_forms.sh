@@ -23,7 +23,12 @@ if reg query "$root" >/dev/null 2>&1; then
   had_key=1
   reg export "$root" "$(com_winpath "$COM_TMP")\\backup.reg" /y >/dev/null 2>&1 || com_fail "wine reg export"
 fi
+serialcomm='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
+plugin_dirs=("$TAMOK_BUILD_DIR/tests/ui/Plugins" "$TAMOK_BUILD_DIR/automation/Plugins")
 restore_settings() {
+  reg delete "$serialcomm" /v TamokSearchRegister /f >/dev/null 2>&1 || true
+  reg delete "$serialcomm" /v TamokSearchSilent /f >/dev/null 2>&1 || true
+  rm -rf "${plugin_dirs[@]}"
   reg delete "$root" /f >/dev/null 2>&1 || true
   if [ "$had_key" = 1 ]; then reg import "$(com_winpath "$COM_TMP")\\backup.reg" >/dev/null 2>&1 || true; fi
   com_cleanup
@@ -31,28 +36,36 @@ restore_settings() {
 trap restore_settings EXIT
 reg delete "$root" /f >/dev/null 2>&1 || true
 
-# The fake register answers at 4800 bit/s only (a host at another speed is not heard), so that
-# a test can tell at which speed the page talked to it.
-com=23
+# The fake register of most tests follows the speed the host sets.
+com=43
 export TAMOK_UI_COM=""
-fakereg="${TAMOK_NATIVE_TOOLS_DIR:-}/fakereg"
-if [ -x "$fakereg" ]; then
-  "$fakereg" --link "$COM_TMP/ttyFR" --control 0 --baud 4800 --ready-file "$COM_TMP/ready" \
-    --seconds 600 >"$COM_TMP/fakereg.out" 2>&1 &
-  COM_FAKEREG_PID=$!
-  for _ in $(seq 100); do [ -f "$COM_TMP/ready" ] && break; sleep 0.1; done
-  if [ -f "$COM_TMP/ready" ]; then
-    COM_PORT_LINK="$WINEPREFIX/dosdevices/com$com"
-    ln -sfn "$COM_TMP/ttyFR" "$COM_PORT_LINK"
-    export TAMOK_UI_COM=$com
-    TAMOK_UI_CONTROL=$(sed -n 's/^control \([0-9]*\)$/\1/p' "$COM_TMP/fakereg.out")
-    export TAMOK_UI_CONTROL
-  else
-    com_fail "the fake register did not start"; cat "$COM_TMP/fakereg.out"
-  fi
-else
-  echo "$com_name: no native fakereg at $fakereg; the tests with the register are skipped"
+if com_start_fakereg $com; then
+  export TAMOK_UI_COM=$com TAMOK_UI_CONTROL=$COM_CONTROL_PORT
 fi
+# One more answers at 4800 bit/s only (a host at another speed is not heard), so that a test can
+# tell at which speed the settings page talked to it; on a port a logical device can hold.
+fixed_com=23
+export TAMOK_UI_FIXED_COM=""
+if [ -n "$TAMOK_UI_COM" ] && com_start_fakereg $fixed_com --baud 4800; then
+  export TAMOK_UI_FIXED_COM=$fixed_com TAMOK_UI_FIXED_CONTROL=$COM_CONTROL_PORT
+fi
+
+# The device search: a register that answers only at 9600 bit/s and a port where nothing
+# answers, both named in the system's list of serial ports that the local driver reads.
+search_com=44 silent_com=45
+export TAMOK_UI_SEARCH_COM="" TAMOK_UI_SILENT_COM=""
+if [ -n "$TAMOK_UI_COM" ] && com_start_fakereg $search_com --baud 9600 &&
+   com_start_fakereg $silent_com --fault silence; then
+  reg add "$serialcomm" /v TamokSearchRegister /d COM$search_com /f >/dev/null 2>&1 || com_fail "SERIALCOMM"
+  reg add "$serialcomm" /v TamokSearchSilent /d COM$silent_com /f >/dev/null 2>&1 || com_fail "SERIALCOMM"
+  export TAMOK_UI_SEARCH_COM=$search_com TAMOK_UI_SILENT_COM=$silent_com
+fi
+
+# The test plug-ins, beside this program (its list dialog) and beside Tamok.dll (its driver
+# objects' notices), for this run only.
+for dir in "${plugin_dirs[@]}"; do
+  mkdir -p "$dir" && cp "$TAMOK_BUILD_DIR"/tests/plugins/*.dll "$dir/" || com_fail "copying the test plug-ins"
+done
 
 # The UI test program: every form test, each with its own deadlines; the whole run has one too.
 timeout -k 5 300 wine "$UI_TESTS" --gtest_color=no </dev/null | tr -d '\r' >"$COM_TMP/ui-tests.txt"

@@ -53,4 +53,9 @@ int FakeRegisterPort() {
   return env ? std::atoi(env) : 0;
 }
 
+int FakeControlPort() {
+  const char* env = std::getenv("TAMOK_UI_CONTROL");
+  return env ? std::atoi(env) : 0;
+}
+
 }  // namespace uitest

@@ -20,5 +20,7 @@ ui::TComPtr<tlb::ITamok48> NewDriver();
 // A COM port of the prefix that the test script mapped to the fake register (TAMOK_UI_COM), or
 // 0 when the script started none.
 int FakeRegisterPort();
+// The fake register's control port on the loopback (TAMOK_UI_CONTROL), or 0.
+int FakeControlPort();
 
 }  // namespace uitest

@@ -270,20 +270,42 @@ TEST_F(MainPage, TheTablesButtonSaysTheEditorsAreNotThereYet) {
   EXPECT_EQ(Result(), L"-12: Не поддерживается в данной версии драйвера");
 }
 
-TEST_F(MainPage, TheDialogsStillToComeSaySo) {
+TEST_F(MainPage, TheExtendedParametersSayTheyAreNotThereYet) {
   ASSERT_TRUE(ActivatePage());
-  for (int id : {pp::btnFind, pp::btnLoadPicture, pp::btnExtended, pp::btnModules}) {
-    std::wstring shown;
-    TModalDriver answer([&](DWORD ui) {
-      if (HWND box = WaitForMessageBox(ui)) {
-        shown = MessageBoxText(box);
-        Answer(box, IDOK);
+  std::wstring shown;
+  TModalDriver answer([&](DWORD ui) {
+    if (HWND box = WaitForMessageBox(ui)) {
+      shown = MessageBoxText(box);
+      Answer(box, IDOK);
+    }
+  });
+  Click(Child(Host(), pp::btnExtended));
+  ASSERT_TRUE(answer.Join());
+  EXPECT_NE(shown.find(L"ещё не создано"), std::wstring::npos) << U8(shown);
+  EXPECT_TRUE(Enabled(Child(Host(), pp::btnExtended))) << "the buttons are back";
+}
+
+TEST_F(MainPage, TheServiceButtonsOpenTheirDialogsAndComeBack) {
+  ASSERT_TRUE(ActivatePage());
+  struct TCase {
+    int button;
+    const wchar_t* caption;
+  };
+  const TCase cases[] = {{pp::btnFind, L"Поиск оборудования"},
+                         {pp::btnLoadPicture, L"Загрузка изображения"},
+                         {pp::btnModules, L"Загруженные модули"}};
+  for (const TCase& c : cases) {
+    bool opened = false;
+    TModalDriver close([&](DWORD ui) {
+      if (HWND w = WaitForThreadWindow(ui, c.caption)) {
+        opened = true;
+        PostMessageW(w, WM_CLOSE, 0, 0);
       }
     });
-    Click(Child(Host(), id));
-    ASSERT_TRUE(answer.Join());
-    EXPECT_NE(shown.find(L"ещё не создано"), std::wstring::npos) << id << ": " << U8(shown);
-    EXPECT_TRUE(Enabled(Child(Host(), id))) << "the buttons are back";
+    Click(Child(Host(), c.button));
+    ASSERT_TRUE(close.Join()) << U8(c.caption);
+    EXPECT_TRUE(opened) << U8(c.caption);
+    EXPECT_TRUE(Enabled(Child(Host(), c.button))) << "the buttons are back";
   }
 }
 

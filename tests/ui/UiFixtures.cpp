@@ -45,8 +45,9 @@ std::vector<DWORD> RegistryDeviceValues(const std::wstring& name) {
 }
 
 TFakeRegister::TFakeRegister() {
-  const char* control = std::getenv("TAMOK_UI_CONTROL");
-  port_ = FakeRegisterPort();
+  const char* com = std::getenv("TAMOK_UI_FIXED_COM");
+  const char* control = std::getenv("TAMOK_UI_FIXED_CONTROL");
+  port_ = com ? std::atoi(com) : 0;
   if (!port_ || !control) {
     port_ = 0;
     return;
