@@ -32,8 +32,16 @@ T Take(const VARIANT& v, VARTYPE vt) {
   return T{};
 }
 
+// Puts the value into the caller's result, whose old contents (a text, an object) are
+// released first.
+inline void Replace(VARIANT* r, const VARIANT& value) {
+  VariantClear(r);
+  *r = value;
+}
+
 template <class T>
 void Give(VARIANT* r, VARTYPE vt, T value) {
+  VariantClear(r);
   V_VT(r) = vt;
   if constexpr (std::is_same_v<T, VARIANT_BOOL>) V_BOOL(r) = value;
   else if constexpr (std::is_same_v<T, BSTR>) V_BSTR(r) = value;
@@ -110,7 +118,7 @@ template <class T, VARTYPE VT, class F>
 HRESULT Input(DISPPARAMS* p, VARIANT* r, UINT* argErr, EXCEPINFO* ex, F&& call) {
   if (!p || p->cArgs != 1 || p->cNamedArgs != 0) return kFallback;
   HRESULT hr = CallWithArgument<T, VT>(p->rgvarg[0], argErr, ex, call);
-  if (SUCCEEDED(hr) && r) VariantInit(r);
+  if (SUCCEEDED(hr) && r) VariantClear(r);
   return hr;
 }
 

@@ -13,7 +13,6 @@ Files written (all derived from the table; none is edited by hand):
   TamokForwarders.cpp   the bodies of those entries: logging, conversions, the engine call
   TamokMembers.cpp      the member table (DISPID, names, kind, type) for name lookup and checks
   TamokDispatch.cpp     the switch over the DISPIDs behind IDispatch::Invoke
-  TamokPending.cpp      a small program listing the members whose engine side is not built yet
   Tamok.rc / Toolbox.bmp  resources: the type library, version information, toolbox bitmap
 """
 import argparse
@@ -31,13 +30,8 @@ TYPES = {
     'R8': ('double', 'double', 5, 'double'),
     'UI4': ('unsigned long', 'unsigned long', 19, 'uint32_t'),
 }
-KNOWN_FLAGS = {'secret', 'nolog', 'input', 'price', 'ignored', 'const', 'range', 'switch',
-               'engine', 'value', 'lookup', 'object', 'alias', 'setter'}
-SWITCHES = {  # switch name -> (read, write) of the process-wide logging switches
-    'LogOn': ('LogEnabled()', 'SetLogEnabled'),
-    'LogMethods': ('DebugEnabled()', 'SetDebugEnabled'),
-    'LogCommands': ('LogCommandsEnabled()', 'SetLogCommands'),
-}
+KNOWN_FLAGS = {'secret', 'nolog', 'input', 'price', 'ignored', 'const', 'range', 'engine',
+               'value', 'object', 'alias', 'getter', 'setter', 'byte', 'wide', 'typed'}
 
 
 class TableError(Exception):
@@ -176,16 +170,26 @@ def check(t):
         if m.is_method:
             if m.type not in ('I4', 'BOOL', 'BSTR'):
                 errors.append(f'{m.name}: a method gives I4, BOOL or BSTR')
-            if m.type != 'I4' and not (m.has('input') or m.has('lookup') or m.has('value')):
-                errors.append(f'{m.name}: a {m.type} method needs input, lookup or value')
+            if m.type != 'I4' and not (m.has('input') or m.has('value')):
+                errors.append(f'{m.name}: a {m.type} method needs input or value')
+            for k in ('getter', 'setter', 'alias', 'price', 'byte', 'wide', 'typed', 'range'):
+                if m.has(k):
+                    errors.append(f'{m.name}: flag {k} is for properties')
         else:
-            for k in ('input', 'engine', 'value', 'lookup', 'object'):
+            for k in ('input', 'engine', 'value', 'object'):
                 if m.has(k):
                     errors.append(f'{m.name}: flag {k} is for methods')
+            if m.has('setter') and m.kind != 'getput':
+                errors.append(f'{m.name}: a read-only property has no setter')
+            if (m.has('byte') or m.has('wide')) and m.type != 'I4':
+                errors.append(f'{m.name}: byte and wide are I4 properties')
+            if m.has('typed') and m.type not in enum_names:
+                errors.append(f'{m.name}: typed is for enumeration properties')
+            if (m.has('ignored') or m.has('const')) and any(
+                    m.has(k) for k in ('getter', 'setter', 'alias', 'byte', 'wide', 'typed')):
+                errors.append(f'{m.name}: an ignored or fixed property has no engine side')
         if m.has('price') and m.type != 'CY':
             errors.append(f'{m.name}: price is a CY property')
-        if m.has('switch') and m.flag('switch') not in SWITCHES:
-            errors.append(f'{m.name}: unknown switch {m.flag("switch")}')
         if m.has('const') and (m.flag('const') not in enum_names or m.type != 'BSTR'):
             errors.append(f'{m.name}: const names an enumeration and is a BSTR')
         if m.has('range'):
@@ -306,9 +310,18 @@ def com_type(t, typ):
     return TYPES[typ][1] if typ in TYPES else 'tlb::' + typ
 
 
-def natural_type(t, m):
+def engine_type(t, m):
+    """The C++ type of the engine's field, getter result or setter argument for member m: the
+    generated code accepts exactly this type, so that an engine member of another type does
+    not compile."""
     if m.has('price'):
         return 'double'
+    if m.has('byte'):
+        return 'uint8_t'
+    if m.has('wide'):
+        return 'int64_t'
+    if m.has('typed'):
+        return '::' + m.type  # the engine's enumeration of the same name
     return TYPES[m.type][3] if m.type in TYPES else 'int32_t'
 
 
@@ -410,128 +423,45 @@ def gen_vtable(t):
     return '\n'.join(out) + '\n'
 
 
-def accessor_chain(m, alias):
-    """The engine names a property may live under, in the order they are tried."""
-    names = [m.name]
-    if alias:
-        names.append(alias)
-    return names
-
-
-def getter_allowed(t, name):
-    # "Get" + a property name that is also a public method (GetEKLZData) is that operation,
-    # not a getter.
-    return f'Get{name}' not in {m.name for m in t.members if m.is_method}
-
-
-def gen_read(t, m):
-    """A template that reads the engine's value of property m: a field of a fitting type, else
-    the engine's getter, else the value the object keeps itself."""
-    alias = m.flag('alias')
-    store = alias or m.name
-    ty = com_type(t, m.type)
-    lines = [f'template <class E, class P>', f'decltype(auto) Read_{m.name}(E& e, P& p) {{']
-    first = True
-    for n in accessor_chain(m, alias):
-        kw = 'if constexpr' if first else 'else if constexpr'
-        lines.append(f'  {kw} (requires {{ requires conv::kReadable<{ty}, decltype(e.{n})>; }}) return (e.{n});')
-        if getter_allowed(t, n):
-            lines.append(f'  else if constexpr (requires {{ requires conv::kReadable<{ty}, decltype(e.Get{n}())>; }}) return e.Get{n}();')
-        first = False
-    if m.has('switch'):
-        lines.append(f"  else return {SWITCHES[m.flag('switch')][0]};")
-    else:
-        lines.append(f'  else return (p.{store});')
-    lines.append('}')
-    return '\n'.join(lines)
-
-
 STORE = {'BOOL': 'StoreBool', 'BSTR': 'StoreText', 'CY': 'StoreCurrency'}
 
 
-def gen_write(t, m):
-    """A template that writes a COM value into the engine's property m: the engine's setter,
-    else a field of a fitting type, else the value the object keeps itself."""
-    alias = m.flag('alias')
-    store = alias or m.name
-    nat = natural_type(t, m)
-    ty = com_type(t, m.type)
+def engine_read(t, m):
+    """The expression reading member m's engine value (the engine is `e`)."""
+    n = m.flag('alias') or m.name
+    et = engine_type(t, m)
+    if m.has('getter'):
+        return f'engine_access::Value<{et}>(e.Get{n}())'
+    return f'engine_access::Field<{et}>(e.{n})'
+
+
+def engine_write(t, m):
+    """The statement storing the COM value `Value` into member m's engine side."""
+    n = m.flag('alias') or m.name
+    et = engine_type(t, m)
+    if m.has('setter'):
+        fn = m.flag('setter') or f'Set{n}'
+        return f'(e.*engine_access::Taking<{et}>(&TFiscalPrinter::{fn}))(conv::FromCom<{et}>(Value));'
     st = 'conv::' + STORE.get(m.type, 'StoreNumber')
-    lines = [f'template <class E, class P>', f'void Write_{m.name}(E& e, P& p, {ty} v) {{']
-    setters = [m.flag('setter')] if m.has('setter') else []
-    setters += [f'Set{n}' for n in accessor_chain(m, alias)]
-    first = True
-    for fn in setters:
-        kw = 'if constexpr' if first else 'else if constexpr'
-        lines.append(f'  {kw} (requires {{ e.{fn}(conv::FromCom<{nat}>(v)); }}) e.{fn}(conv::FromCom<{nat}>(v));')
-        first = False
-    for n in accessor_chain(m, alias):
-        lines.append(f'  else if constexpr (requires {{ requires conv::kStorable<{ty}, decltype(e.{n})>; }}) {st}(e.{n}, v);')
-    if m.has('switch'):
-        lines.append(f"  else {SWITCHES[m.flag('switch')][1]}(conv::FromCom<bool>(v));")
-    else:
-        lines.append(f'  else {st}(p.{store}, v);')
-    lines.append('}')
-    return '\n'.join(lines)
+    return f'{st}(engine_access::Field<{et}>(e.{n}), Value);'
 
 
 def log_fn(t, typ):
     return 'conv::Log' + (typ if typ in TYPES else 'Enum')
 
 
-def gen_op(t, m):
-    op = m.flag('engine') or m.name
-    if m.has('input'):
-        nat = natural_type(t, m)
-        return '\n'.join([
-            'template <class E>',
-            f'void Op_{m.name}(E& e, const {nat}& v) {{',
-            f'  if constexpr (requires {{ e.{op}(v); }}) e.{op}(v);',
-            '  else bridge::NotSupported(e);',
-            '}'])
-    if m.has('lookup'):
-        lst = m.flag('lookup')
-        prop = 'MethodName' if lst == 'methods' else 'PropertyName'
-        return '\n'.join([
-            'template <class E, class P>',
-            f'bool Op_{m.name}(E& e, P& p, const TDispItems& items) {{',
-            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<bool>; }}) return e.{op}();',
-            f'  else return items.Find(conv::ToText(Read_{prop}(e, p))) != nullptr;',
-            '}'])
-    if m.type == 'BSTR':
-        return '\n'.join([
-            'template <class E>',
-            f'std::string Op_{m.name}(E& e) {{',
-            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<std::string>; }}) return e.{op}();',
-            '  else { bridge::NotSupported(e); return std::string(); }',
-            '}'])
-    if m.has('value'):
-        return '\n'.join([
-            'template <class E>',
-            f'int32_t Op_{m.name}(E& e) {{',
-            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<int64_t>; }}) return static_cast<int32_t>(e.{op}());',
-            '  else { bridge::NotSupported(e); return 0; }',
-            '}'])
-    return '\n'.join([
-        'template <class E>',
-        f'int32_t Op_{m.name}(E& e) {{',
-        f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<int32_t>; }}) return static_cast<int32_t>(e.{op}());',
-        f'  else if constexpr (requires {{ e.{op}(); }}) {{ e.{op}(); return bridge::ClearResult(e); }}',
-        '  else return bridge::NotSupported(e);',
-        '}'])
-
-
 def engine_names(t):
-    """Every name the generated code looks up in the engine."""
+    """Every engine name the generated code uses."""
     names = set()
     for m in t.members:
         if m.is_method:
-            names.add(m.flag('engine') or m.name)
-        else:
-            for n in accessor_chain(m, m.flag('alias')):
-                names.update({n, f'Get{n}', f'Set{n}'})
+            if not m.has('object'):
+                names.add(m.flag('engine') or m.name)
+        elif not (m.has('ignored') or m.has('const')):
+            n = m.flag('alias') or m.name
+            names.add(f'Get{n}' if m.has('getter') else n)
             if m.has('setter'):
-                names.add(m.flag('setter'))
+                names.add(m.flag('setter') or f'Set{n}')
     return sorted(names)
 
 
@@ -544,114 +474,87 @@ def undef_block(t):
     return '\n'.join(out)
 
 
-def gen_pending_struct(t):
-    out = ['// Properties whose engine field does not exist yet are kept here, so that they behave',
-           '// as plain stored values until the engine takes them over.',
-           'struct TPendingProperties {']
-    for m in t.members:
-        if m.is_method or m.has('alias') or m.has('switch') or m.has('ignored') or m.has('const'):
-            continue
-        out.append(f'  {natural_type(t, m)} {m.name}{{}};')
-    out.append('};')
-    return '\n'.join(out)
-
-
 def body_of(m, compute, out_stmt, log_value, log_name):
-    """The common frame of an entry: entry line, the work, the out value, the exit line."""
+    """The common frame of an entry: the entry line, the work, the exit line, and last the out
+    value, so that a failed call never leaves a value behind for the caller."""
     secret = 'true' if m.has('secret') else 'false'
     lines = []
     if not m.has('nolog'):
         lines.append(f'    if (MethodLogOn()) LogEnter("{log_name}");')
     lines += [f'    {c}' for c in compute]
+    if not m.has('nolog'):
+        lines.append(f'    if (MethodLogOn()) LogResult("{log_name}", [&] {{ return {log_value}; }}, {secret});')
     if out_stmt:
         lines.append(f'    {out_stmt}')
-    if not m.has('nolog'):
-        lines.append(f'    if (MethodLogOn()) LogResult("{log_name}", {log_value}, {secret});')
     return '  return Guard([&] {\n' + '\n'.join(lines) + '\n  });'
 
 
 def gen_forwarders(t):
     out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
            '// Every entry of the method table: the call log, the value conversions and the engine',
-           '// call. Engine operations and properties are found by name at compile time, so a',
-           '// member lights up as soon as the engine has it; until then an operation answers -12.',
+           '// call. Each member reaches the engine member named in the table directly, with the',
+           '// type the table gives, so that an engine member renamed or of another type is a',
+           '// compile error here.',
            '#include "automation/oleMain.h"',
            '',
-           '#include <concepts>',
            '#include <cstdint>',
            '#include <string>',
            '',
-           undef_block(t),
+           '#include "automation/EngineAccess.h"',
            '',
-           'namespace {',
+           undef_block(t),
            '']
-    out.append(gen_pending_struct(t))
-    out.append('')
-    for m in t.members:
-        if m.is_method or m.has('ignored') or m.has('const'):
-            continue
-        out.append(gen_read(t, m))
-        if m.kind == 'getput':
-            out.append(gen_write(t, m))
-    for m in t.members:
-        if m.is_method and not m.has('object'):
-            out.append(gen_op(t, m))
-    out.append('')
-    out.append('TPendingProperties& Pending(void*& slot) {')
-    out.append('  if (!slot) slot = new TPendingProperties();')
-    out.append('  return *static_cast<TPendingProperties*>(slot);')
-    out.append('}')
-    out.append('}  // namespace')
-    out.append('')
-    out.append('void TTamok::FreePending() noexcept {')
-    out.append('  delete static_cast<TPendingProperties*>(pending_);')
-    out.append('  pending_ = nullptr;')
-    out.append('}')
-    out.append('')
     for m, k in entries(t):
         sig = cpp_sig(t, m, k)
         ty = com_type(t, m.type)
         lf = log_fn(t, m.type)
         if k == 'method':
             p = m.param
+            op = m.flag('engine') or m.name
             if m.has('input'):
-                nat = natural_type(t, m)
-                body = f'  return Guard([&] {{ Op_{m.name}(GetDriver(), conv::FromCom<{nat}>({p})); }});'
+                et = engine_type(t, m)
+                body = ('  return Guard([&] {\n'
+                        '    TFiscalPrinter& e = GetDriver();\n'
+                        f'    (e.*engine_access::Taking<{et}>(&TFiscalPrinter::{op}))(conv::FromCom<{et}>({p}));\n'
+                        '  });')
             else:
                 if m.has('object'):
                     compute = [f'int32_t r = {m.flag("object")}();']
                     out_stmt, logv = f'*{p} = r;', 'conv::LogI4(r)'
-                elif m.has('lookup'):
-                    items = 'MethodItems()' if m.flag('lookup') == 'methods' else 'PropertyItems()'
-                    compute = [f'VARIANT_BOOL r = conv::ToCom<VARIANT_BOOL>(Op_{m.name}(GetDriver(), Pending(pending_), {items}));']
-                    out_stmt, logv = f'*{p} = r;', 'conv::LogBOOL(r)'
                 elif m.type == 'BSTR':
-                    compute = [f'std::string r = Op_{m.name}(GetDriver());',
+                    compute = ['TFiscalPrinter& e = GetDriver();',
+                               f'std::string r = engine_access::Value<std::string>(e.{op}());',
                                'BSTR b = conv::ToCom<BSTR>(r);']
                     out_stmt, logv = f'*{p} = b;', 'r'
+                elif m.type == 'BOOL':
+                    compute = ['TFiscalPrinter& e = GetDriver();',
+                               f'VARIANT_BOOL r = conv::ToCom<VARIANT_BOOL>(engine_access::Value<bool>(e.{op}()));']
+                    out_stmt, logv = f'*{p} = r;', 'conv::LogBOOL(r)'
                 else:
-                    compute = [f'int32_t r = Op_{m.name}(GetDriver());']
+                    compute = ['TFiscalPrinter& e = GetDriver();',
+                               f'int32_t r = engine_access::Value<int32_t>(e.{op}());']
                     out_stmt, logv = f'*{p} = r;', 'conv::LogI4(r)'
                 body = f'  if (!{p}) return E_POINTER;\n' + body_of(m, compute, out_stmt, logv, m.name)
         elif k == 'get':
             if m.has('ignored'):
-                src = f'conv::Empty<{ty}>()'
+                compute = [f'{ty} v = conv::Empty<{ty}>();']
             elif m.has('const'):
                 texts = '\r\n'.join(v[2] for v in t.values[m.flag('const')])
-                src = f'conv::ToCom<BSTR>(std::string({cpp_string(texts)}))'
+                compute = [f'{ty} v = conv::ToCom<BSTR>(std::string({cpp_string(texts)}));']
             else:
-                src = f'conv::ToCom<{ty}>(Read_{m.name}(GetDriver(), Pending(pending_)))'
+                compute = ['TFiscalPrinter& e = GetDriver();',
+                           f'{ty} v = conv::ToCom<{ty}>({engine_read(t, m)});']
             body = '  if (!Value) return E_POINTER;\n' + body_of(
-                m, [f'{ty} v = {src};'], '*Value = v;', f'{lf}(v)', f'Get_{m.name}')
+                m, compute, '*Value = v;', f'{lf}(v)', f'Get_{m.name}')
         else:
             if m.has('ignored'):
                 compute = []
             else:
-                store = f'Write_{m.name}(GetDriver(), Pending(pending_), Value);'
+                store = engine_write(t, m)
                 if m.has('range'):
                     lo, _, hi = m.flag('range').partition('..')
                     store = f'if (Value >= {lo} && Value <= {hi}) {store}'
-                compute = [store]
+                compute = ['TFiscalPrinter& e = GetDriver();', store]
             body = body_of(m, compute, None, f'{lf}(Value)', f'Set_{m.name}')
         out.append(f'HRESULT STDMETHODCALLTYPE TTamok::{sig} {{\n{body}\n}}')
     return '\n'.join(out) + '\n'
@@ -703,62 +606,6 @@ def gen_members(t):
     out.append('};')
     out.append(f'const int kMemberCount = {len(t.members)};')
     out.append('}  // namespace tamok')
-    return '\n'.join(out) + '\n'
-
-
-def gen_pending_program(t):
-    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
-           '// Lists the members whose engine side does not exist yet: their operations answer',
-           '// -12, and their properties are kept by the automation object alone.',
-           '#include <windows.h>',
-           '#include <concepts>',
-           '#include <cstdint>',
-           '#include <cstdio>',
-           '#include <string>',
-           '#include "TamokInterfaces.h"',
-           '#include "automation/ComConvert.h"',
-           '#include "automation/EngineBridge.h"',
-           '',
-           undef_block(t),
-           '',
-           'namespace {',
-           'template <class E>',
-           'int ListPending() {',
-           '  int n = 0;']
-
-    def report(cond, text):
-        out.append(f'  if constexpr (!({cond})) {{ std::printf("{text}\\n"); ++n; }}')
-
-    for m in t.members:
-        if m.has('ignored') or m.has('const') or m.has('switch') or m.has('object') or m.has('lookup'):
-            continue
-        if m.is_method:
-            op = m.flag('engine') or m.name
-            if m.has('input'):
-                report(f'requires(E& e, {natural_type(t, m)} v) {{ e.{op}(v); }}', f'method {m.name}')
-            else:
-                report(f'requires(E& e) {{ e.{op}(); }}', f'method {m.name}')
-            continue
-        ty = com_type(t, m.type)
-        names = accessor_chain(m, m.flag('alias'))
-        reads = []
-        for n in names:
-            reads.append(f'requires(E& e) {{ requires conv::kReadable<{ty}, decltype(e.{n})>; }}')
-            if getter_allowed(t, n):
-                reads.append(f'requires(E& e) {{ requires conv::kReadable<{ty}, decltype(e.Get{n}())>; }}')
-        report(' || '.join(reads), f'property {m.name} (read)')
-        if m.kind == 'getput':
-            nat = natural_type(t, m)
-            fns = ([m.flag('setter')] if m.has('setter') else []) + [f'Set{n}' for n in names]
-            writes = [f'requires(E& e, {nat} v) {{ e.{fn}(v); }}' for fn in fns]
-            writes += [f'requires(E& e) {{ requires conv::kStorable<{ty}, decltype(e.{n})>; }}' for n in names]
-            report(' || '.join(writes), f'property {m.name} (write)')
-    out += ['  return n;', '}', '}  // namespace', '',
-            'int main() {',
-            '  int n = ListPending<TFiscalPrinter>();',
-            '  std::printf("%d member accesses wait for the engine\\n", n);',
-            '  return 0;',
-            '}']
     return '\n'.join(out) + '\n'
 
 
@@ -858,7 +705,6 @@ def main():
         out('TamokForwarders.cpp', gen_forwarders(t))
         out('TamokMembers.cpp', gen_members(t))
         out('TamokDispatch.cpp', gen_dispatch(t))
-        out('TamokPending.cpp', gen_pending_program(t))
         here = os.path.abspath(a.out).replace('\\', '/')
         out('Tamok.rc', gen_rc(t, f'{here}/Tamok.tlb', f'{here}/Toolbox.bmp'))
         out('Toolbox.bmp', gen_bitmap())

@@ -115,16 +115,13 @@ TTamok::~TTamok() {
   // The engine first, then the logger (the engine may still log while it goes).
   driver_.reset();
   logger_.reset();
-  FreePending();
   comserver::ObjectDestroyed();
 }
 
 void TTamok::Initialize() {
   try {
     TFiscalPrinter& e = GetDriver();
-    TDispItems* methods = bridge::EngineMethodItems(e);
-    TDispItems* properties = bridge::EnginePropertyItems(e);
-    tamok::LoadMemberLists(methods ? *methods : methods_, properties ? *properties : properties_);
+    tamok::LoadMemberLists(e.MethodItems, e.PropertyItems);
   } catch (const std::exception& ex) {
     try {
       GetLogger().Error("TTamok.Initialize", &ex);
@@ -138,11 +135,12 @@ TFiscalPrinter& TTamok::GetDriver() {
   if (!driver_) {
     // The engine builds its cash-monitoring link on first use through this factory.
     InstallCashControlLink();
-    driver_ = bridge::CreateEngine<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
+    auto engine = std::make_unique<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
     // Sales in the payment department go to the installed payment component.
-    driver_->UsePlatformPayment();
+    engine->UsePlatformPayment();
+    driver_ = std::move(engine);
     try {
-      bridge::LoadParams(*driver_);
+      driver_->LoadParams(true);
     } catch (const std::exception& ex) {
       // The parameters stay at their defaults; the object is still usable.
       try {
@@ -159,33 +157,43 @@ TLogger& TTamok::GetLogger() {
   return *logger_;
 }
 
-const TDispItems& TTamok::MethodItems() {
-  TDispItems* engine = bridge::EngineMethodItems(GetDriver());
-  return engine ? *engine : methods_;
-}
+const TDispItems& TTamok::MethodItems() { return GetDriver().MethodItems; }
 
-const TDispItems& TTamok::PropertyItems() {
-  TDispItems* engine = bridge::EnginePropertyItems(GetDriver());
-  return engine ? *engine : properties_;
+const TDispItems& TTamok::PropertyItems() { return GetDriver().PropertyItems; }
+
+int32_t TTamok::HandleWorkerException() noexcept {
+  try {
+    throw;
+  } catch (const std::exception& ex) {
+    try {
+      if (driver_) return driver_->HandleException(ex);
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      if (driver_) return driver_->HandleException();
+    } catch (...) {
+    }
+  }
+  return E_UNKNOWN;
 }
 
 // The settings property page and the table editors belong to the settings interface, which
-// this build does not have yet.
-int32_t TTamok::ShowPropertiesDialog() {
-  TFiscalPrinter& e = GetDriver();
+// this build does not have yet. The engine is made inside the guard: when it cannot be made,
+// the member still answers with a result code.
+int32_t TTamok::ShowPropertiesDialog() noexcept {
   try {
-    return bridge::NotSupported(e);
-  } catch (const std::exception& ex) {
-    return bridge::HandleException(e, ex);
+    return GetDriver().NotSupported();
+  } catch (...) {
+    return HandleWorkerException();
   }
 }
 
-int32_t TTamok::ShowTablesDialog() {
-  TFiscalPrinter& e = GetDriver();
+int32_t TTamok::ShowTablesDialog() noexcept {
   try {
-    return bridge::NotSupported(e);
-  } catch (const std::exception& ex) {
-    return bridge::HandleException(e, ex);
+    return GetDriver().NotSupported();
+  } catch (...) {
+    return HandleWorkerException();
   }
 }
 
@@ -194,14 +202,6 @@ int32_t TTamok::ShowTablesDialog() {
 void TTamok::LogEnter(const char* name) noexcept {
   try {
     GetLogger().DebugIfEnabled(name);
-  } catch (...) {
-  }
-}
-
-void TTamok::LogResult(const char* name, const std::string& value, bool secret) noexcept {
-  try {
-    // Passwords never reach the log in the clear.
-    GetLogger().LogValue(name, secret ? std::string("********") : value);
   } catch (...) {
   }
 }
@@ -296,7 +296,17 @@ HRESULT STDMETHODCALLTYPE TTamok::Invoke(DISPID id, REFIID riid, LCID, WORD flag
   if (hr != disp::kFallback) return hr;
   ITypeInfo* ti = tamok::InterfaceTypeInfo();
   if (!ti) return TYPE_E_CANTLOADLIBRARY;
-  return DispInvoke(static_cast<tlb::ITamok48*>(this), ti, id, flags, params, result, excep, argErr);
+  // The caller's result may still hold a value of its own (1C passes its variable): it is
+  // cleared, and only when the call has given a value to put in its place.
+  VARIANT value;
+  VariantInit(&value);
+  hr = DispInvoke(static_cast<tlb::ITamok48*>(this), ti, id, flags, params, result ? &value : nullptr,
+                  excep, argErr);
+  if (result) {
+    if (SUCCEEDED(hr)) disp::Replace(result, value);
+    else VariantClear(&value);
+  }
+  return hr;
 }
 
 // ---- IProvideClassInfo, ISupportErrorInfo ---------------------------------------------------
