@@ -100,6 +100,7 @@ HRESULT HrFromStatus(LSTATUS rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_F
 std::vector<std::wstring> TypeLibraryKeys() {
   std::vector<std::wstring> keys{std::wstring(L"TypeLib\\") + tamok::kLibIdText};
   for (const GUID& iid : tamok::kInterfaceIds) keys.push_back(L"Interface\\" + GuidText(iid));
+  keys.push_back(L"Interface\\" + GuidText(tamok::kIID_ITamok1C));
   return keys;
 }
 
@@ -159,6 +160,26 @@ void ServerUnlocked() {
   }
 }
 LONG ActiveCount() { return g_objects.load() + g_locks.load(); }
+
+HRESULT FailWithErrorInfo(const GUID& iid, const wchar_t* source, const char* message) noexcept {
+  try {
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create)) && create) {
+      std::wstring text = cp::Cp1251ToWide(message ? message : "");
+      create->SetGUID(iid);
+      create->SetSource(const_cast<LPOLESTR>(source));
+      create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
+      IErrorInfo* info = nullptr;
+      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
+        SetErrorInfo(0, info);
+        info->Release();
+      }
+      create->Release();
+    }
+  } catch (...) {
+  }
+  return E_UNEXPECTED;
+}
 
 std::wstring GuidText(const GUID& g) {
   wchar_t buf[40] = {};

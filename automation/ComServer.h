@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,22 @@ HRESULT RegisterFactoryKeys(const TFactoryInfo& info, TRegistryChanges& changes)
 HRESULT UnregisterFactoryKeys(const TFactoryInfo& info);
 
 std::wstring GuidText(const GUID& g);
+
+// A C++ exception that reached a COM entry point: E_UNEXPECTED, with the message (1251) in
+// the thread's error information, naming the interface and the source (the ProgID).
+HRESULT FailWithErrorInfo(const GUID& iid, const wchar_t* source, const char* message) noexcept;
+
+// Runs the body of a COM entry point that returns its own HRESULT; no exception gets out.
+template <class F>
+HRESULT Guarded(const GUID& iid, const wchar_t* source, F&& work) noexcept {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return FailWithErrorInfo(iid, source, e.what());
+  } catch (...) {
+    return FailWithErrorInfo(iid, source, "Unknown exception");
+  }
+}
 bool KeyExists(const std::wstring& path);
 
 }  // namespace comserver

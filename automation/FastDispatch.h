@@ -39,6 +39,22 @@ inline void Replace(VARIANT* r, const VARIANT& value) {
   *r = value;
 }
 
+// The call through the type information (DispInvoke) on the object's vtable view. The
+// caller's result may still hold a value of its own (1C passes its variable): it is cleared,
+// and only when the call has given a value to put in its place.
+inline HRESULT InvokeByTypeInfo(void* object, ITypeInfo* ti, DISPID id, WORD flags, DISPPARAMS* p,
+                                VARIANT* r, EXCEPINFO* ex, UINT* argErr) {
+  if (!ti) return TYPE_E_CANTLOADLIBRARY;
+  VARIANT value;
+  VariantInit(&value);
+  HRESULT hr = DispInvoke(object, ti, id, flags, p, r ? &value : nullptr, ex, argErr);
+  if (r) {
+    if (SUCCEEDED(hr)) Replace(r, value);
+    else VariantClear(&value);
+  }
+  return hr;
+}
+
 template <class T>
 void Give(VARIANT* r, VARTYPE vt, T value) {
   VariantClear(r);

@@ -30,6 +30,11 @@ TYPES = {
     'R8': ('double', 'double', 5, 'double'),
     'UI4': ('unsigned long', 'unsigned long', 19, 'uint32_t'),
 }
+# Further types of the parameters of the 1C standard interface.
+PARAM_TYPES = dict(TYPES, **{
+    'R4': ('float', 'float', 4, 'float'),
+    'DISPATCH': ('IDispatch*', 'IDispatch*', 9, 'IDispatch*'),
+})
 KNOWN_FLAGS = {'secret', 'nolog', 'input', 'price', 'ignored', 'const', 'range', 'engine',
                'value', 'object', 'alias', 'getter', 'setter', 'byte', 'wide', 'typed'}
 
@@ -49,6 +54,7 @@ class Member:
         self.param = param
         self.flags = flags
         self.line = line
+        self.params = []  # (direction 'in' | 'out', name, type) of a standalone interface's method
 
     def flag(self, key):
         return self.flags.get(key)
@@ -64,11 +70,14 @@ class Member:
 class Table:
     def __init__(self):
         self.library = None
-        self.coclass = None
+        self.coclass = None      # the driver control, Tamok: the first coclass
+        self.coclasses = []      # every coclass, in the table's order
         self.enums = []          # (name, uuid, help)
         self.values = {}         # enum -> [(name, number, help)]
-        self.interfaces = []     # dicts
-        self.members = []
+        self.interfaces = []     # the chain ITamok ... ITamok48 (dicts)
+        self.members = []        # their members
+        self.standalone = []     # interfaces of their own, outside the chain (ITamok1C)
+        self.standalone_members = []
 
 
 def field(v):
@@ -93,7 +102,8 @@ def parse(path):
                 t.library = dict(name=c[1], uuid=c[2], version=c[3], lcid=c[4], help=field(c[5]))
             elif kind == 'coclass':
                 need(5)
-                t.coclass = dict(name=c[1], uuid=c[2], help=field(c[3]), default=c[4])
+                t.coclasses.append(dict(name=c[1], uuid=c[2], help=field(c[3]), default=c[4]))
+                t.coclass = t.coclasses[0]
             elif kind == 'enum':
                 need(4)
                 t.enums.append((c[1], c[2], field(c[3])))
@@ -105,9 +115,14 @@ def parse(path):
                 t.values[c[1]].append((c[2], int(c[3]), field(c[4])))
             elif kind == 'interface':
                 need(8)
-                t.interfaces.append(dict(name=c[1], uuid=c[2], base=c[3], help=field(c[4]),
-                                         methods=int(c[5]), properties=int(c[6]),
-                                         readonly=int(c[7]), line=n))
+                i = dict(name=c[1], uuid=c[2], base=c[3], help=field(c[4]), methods=int(c[5]),
+                         properties=int(c[6]), readonly=int(c[7]), line=n)
+                # An interface straight on IDispatch after the first begins no chain: it
+                # stands alone.
+                if t.interfaces and c[3] == 'IDispatch':
+                    t.standalone.append(i)
+                else:
+                    t.interfaces.append(i)
             elif kind == 'member':
                 need(9)
                 flags = {}
@@ -117,7 +132,19 @@ def parse(path):
                         if k not in KNOWN_FLAGS:
                             raise TableError(f'{path}:{n}: unknown flag {k}')
                         flags[k] = v
-                t.members.append(Member(c[1], int(c[2]), c[3], c[4], c[5], c[6], c[7], flags, n))
+                m = Member(c[1], int(c[2]), c[3], c[4], c[5], c[6], c[7], flags, n)
+                if any(i['name'] == c[1] for i in t.standalone):
+                    t.standalone_members.append(m)
+                else:
+                    t.members.append(m)
+            elif kind == 'param':
+                need(6)
+                last = (t.standalone_members or [None])[-1]
+                if not last or last.iface != c[1] or last.name != c[2]:
+                    raise TableError(f'{path}:{n}: a parameter of {c[1]}.{c[2]} follows another member')
+                if c[3] not in ('in', 'out'):
+                    raise TableError(f'{path}:{n}: direction {c[3]} is neither in nor out')
+                last.params.append((c[3], c[4], c[5]))
             else:
                 raise TableError(f'{path}:{n}: unknown record kind {kind}')
     return t
@@ -196,12 +223,40 @@ def check(t):
             lo, _, hi = m.flag('range').partition('..')
             if not (lo.lstrip('-').isdigit() and hi.lstrip('-').isdigit()):
                 errors.append(f'{m.name}: bad range {m.flag("range")}')
+    coclass_names = [c['name'] for c in t.coclasses]
+    if len(set(coclass_names)) != len(coclass_names):
+        errors.append('two coclasses have one name')
+    for c in t.coclasses[1:]:
+        if c['default'] not in [i['name'] for i in t.standalone]:
+            errors.append(f"coclass {c['name']}: its interface {c['default']} must stand alone")
+    for i in t.standalone:
+        ms = [m for m in t.standalone_members if m.iface == i['name']]
+        if len(ms) != i['methods'] or i['properties'] or i['readonly']:
+            errors.append(f"{i['name']}: {len(ms)} methods; the interface must have {i['methods']} "
+                          'and no properties')
+        own = {}
+        for m in ms:
+            if m.dispid in own:
+                errors.append(f'DISPID {m.dispid} of {m.name} is used by {own[m.dispid]}')
+            own[m.dispid] = m.name
+            if not m.is_method:
+                errors.append(f'{m.name}: {i["name"]} has methods only')
+            if m.type not in PARAM_TYPES or m.flags:
+                errors.append(f'{m.name}: a result of a known type and no flags')
+            if not m.russian or m.russian == '-':
+                errors.append(f'{m.name}: no Russian name')
+            for d, pname, ptype in m.params:
+                if ptype not in PARAM_TYPES:
+                    errors.append(f'{m.name}: parameter {pname} of unknown type {ptype}')
+                if d == 'out' and ptype not in ('I4', 'BSTR'):
+                    errors.append(f'{m.name}: out parameter {pname} must be I4 or BSTR')
     props = {m.name for m in t.members if not m.is_method}
     for m in t.members:
         if m.has('alias') and m.flag('alias') not in props:
             errors.append(f'{m.name}: alias of unknown property {m.flag("alias")}')
     try:
-        encode_1251('\n'.join(m.russian for m in t.members))
+        encode_1251('\n'.join(m.russian for m in t.members + t.standalone_members))
+        encode_1251('\n'.join(c['help'] for c in t.coclasses))
     except UnicodeEncodeError as e:
         errors.append(f'a Russian name has no Windows-1251 form: {e}')
     return errors
@@ -242,7 +297,7 @@ def gen_idl(t):
     w('{')
     w('  importlib("stdole2.tlb");')
     w('')
-    for i in t.interfaces:
+    for i in t.interfaces + t.standalone:
         w(f"  interface {i['name']};")
     w('')
     for name, uuid, help_ in t.enums:
@@ -282,19 +337,50 @@ def gen_idl(t):
                     w(f'    [propput, id({m.dispid}), helpstring({h})] HRESULT {m.name}([in] {ty});')
         w('  };')
         w('')
-    c = t.coclass
-    a = [f"uuid({c['uuid'].strip('{}')})"]
-    if c['help']:
-        a.append(f"helpstring({idl_string(c['help'])})")
-    a.append('control')
-    w(f"  [{', '.join(a)}]")
-    w(f"  coclass {c['name']}")
-    w('  {')
-    for n, i in enumerate(reversed(t.interfaces)):
-        w(f"    {'[default] ' if n == 0 else ''}interface {i['name']};")
-    w('  };')
+    for i in t.standalone:
+        a = [f"uuid({i['uuid'].strip('{}')})", 'version(1.0)']
+        if i['help']:
+            a.append(f"helpstring({idl_string(i['help'])})")
+        a += ['dual', 'oleautomation']
+        w('  [')
+        w('    ' + ',\n    '.join(a))
+        w('  ]')
+        w(f"  interface {i['name']} : IDispatch")
+        w('  {')
+        for m in (m for m in t.standalone_members if m.iface == i['name']):
+            params = [f'[{d}] {param_idl_type(ptype, d)} {pname}' for d, pname, ptype in m.params]
+            params.append(f'[out, retval] {PARAM_TYPES[m.type][0]}* {m.param}')
+            w(f'    [id({m.dispid}), helpstring({idl_string(m.russian)})] HRESULT {m.name}({", ".join(params)});')
+        w('  };')
+        w('')
+    for k, c in enumerate(t.coclasses):
+        a = [f"uuid({c['uuid'].strip('{}')})"]
+        if c['help']:
+            a.append(f"helpstring({idl_string(c['help'])})")
+        if k == 0:
+            a.append('control')
+        w(f"  [{', '.join(a)}]")
+        w(f"  coclass {c['name']}")
+        w('  {')
+        listed = list(reversed(t.interfaces)) if k == 0 else [{'name': c['default']}]
+        for n, i in enumerate(listed):
+            w(f"    {'[default] ' if n == 0 else ''}interface {i['name']};")
+        w('  };')
+        w('')
     w('};')
     return '\n'.join(out) + '\n'
+
+
+def param_idl_type(ptype, direction):
+    ty = PARAM_TYPES[ptype][0]
+    return ty + '*' if direction == 'out' else ty
+
+
+def param_cpp(m):
+    """The C++ parameter list of a standalone interface's method, its result last."""
+    ps = [f'{PARAM_TYPES[ptype][1]}{"*" if d == "out" else ""} {pname}' for d, pname, ptype in m.params]
+    ps.append(f'{PARAM_TYPES[m.type][1]}* {m.param}')
+    return ', '.join(ps)
 
 
 # ---- C++ ------------------------------------------------------------------------------------
@@ -361,6 +447,12 @@ def gen_guids(t):
     out.append(f'inline constexpr const wchar_t* kInterfaceNames[{len(t.interfaces)}] = {{')
     out.append('    ' + ', '.join(f"L\"{i['name']}\"" for i in t.interfaces))
     out.append('};')
+    for i in t.standalone:
+        out.append(f"inline constexpr GUID kIID_{i['name']} = {guid_struct(i['uuid'])};")
+    for c in t.coclasses[1:]:
+        out.append(f"inline constexpr GUID kClsid{c['name']} = {guid_struct(c['uuid'])};")
+        out.append(f"inline constexpr const char* kCoclass{c['name']}Name = \"{c['name']}\";")
+        out.append(f"inline constexpr const char* kCoclass{c['name']}Help = {cpp_string(c['help'])};")
     out.append('}  // namespace tamok')
     return '\n'.join(out) + '\n'
 
@@ -409,6 +501,12 @@ def gen_interfaces(t):
         out.append(f"struct {i['name']} : public {base} {{")
         for m, k in ((m, k) for m, k in entries(t) if m.iface == i['name']):
             out.append(f'  virtual HRESULT STDMETHODCALLTYPE {cpp_sig(t, m, k)} = 0;')
+        out.append('};')
+        out.append('')
+    for i in t.standalone:
+        out.append(f"struct {i['name']} : public IDispatch {{")
+        for m in (m for m in t.standalone_members if m.iface == i['name']):
+            out.append(f'  virtual HRESULT STDMETHODCALLTYPE {m.name}({param_cpp(m)}) = 0;')
         out.append('};')
         out.append('')
     out.append('}  // namespace tlb')
@@ -605,6 +703,14 @@ def gen_members(t):
                    f'TMemberKind::{kind}, {vt}, {1 if m.has("input") else 0}}},')
     out.append('};')
     out.append(f'const int kMemberCount = {len(t.members)};')
+    for i in t.standalone:
+        ms = [m for m in t.standalone_members if m.iface == i['name']]
+        out.append(f"const TMemberInfo kMembers{i['name']}[{len(ms)}] = {{")
+        for m in ms:
+            out.append(f'    {{{m.dispid}, {cpp_string(m.name)}, {cpp_string(m.russian)}, '
+                       f'TMemberKind::kMethod, 0, 0}},')
+        out.append('};')
+        out.append(f"const int kMemberCount{i['name']} = {len(ms)};")
     out.append('}  // namespace tamok')
     return '\n'.join(out) + '\n'
 

@@ -19,6 +19,8 @@ struct TTypeInfoCache {
   ITypeInfo* dispatch = nullptr;   // ITamok48 as a dispatch interface
   ITypeInfo* iface = nullptr;      // ITamok48 as a vtable interface
   ITypeInfo* coclass = nullptr;    // Tamok
+  ITypeInfo* dispatch1C = nullptr; // ITamok1C as a dispatch interface
+  ITypeInfo* iface1C = nullptr;    // ITamok1C as a vtable interface
 };
 TTypeInfoCache& Cache() {
   static TTypeInfoCache cache;
@@ -30,13 +32,16 @@ void LoadTypeInfo(TTypeInfoCache& c) {
   c.tried = true;
   std::wstring path = comserver::ModulePath();
   if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &c.lib)) || !c.lib) return;
-  const GUID& itf = tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1];
-  if (FAILED(c.lib->GetTypeInfoOfGuid(itf, &c.dispatch)) || !c.dispatch) return;
   // A dual interface: the library gives its dispatch view; its implemented type -1 is the
   // vtable view, through which calls are dispatched.
-  HREFTYPE ref = 0;
-  if (SUCCEEDED(c.dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)))
-    c.dispatch->GetRefTypeInfo(ref, &c.iface);
+  auto views = [&](const GUID& itf, ITypeInfo** dispatch, ITypeInfo** vtable) {
+    if (FAILED(c.lib->GetTypeInfoOfGuid(itf, dispatch)) || !*dispatch) return;
+    HREFTYPE ref = 0;
+    if (SUCCEEDED((*dispatch)->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)))
+      (*dispatch)->GetRefTypeInfo(ref, vtable);
+  };
+  views(tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1], &c.dispatch, &c.iface);
+  views(tamok::kIID_ITamok1C, &c.dispatch1C, &c.iface1C);
   c.lib->GetTypeInfoOfGuid(tamok::kClsidTamok, &c.coclass);
 }
 
@@ -90,10 +95,12 @@ namespace tamok {
 ITypeInfo* DispatchTypeInfo() { return Cached([](TTypeInfoCache& c) { return c.dispatch; }); }
 ITypeInfo* InterfaceTypeInfo() { return Cached([](TTypeInfoCache& c) { return c.iface; }); }
 ITypeInfo* CoclassTypeInfo() { return Cached([](TTypeInfoCache& c) { return c.coclass; }); }
+ITypeInfo* DispatchTypeInfo1C() { return Cached([](TTypeInfoCache& c) { return c.dispatch1C; }); }
+ITypeInfo* InterfaceTypeInfo1C() { return Cached([](TTypeInfoCache& c) { return c.iface1C; }); }
 void ReleaseTypeInfo() {
   auto& c = Cache();
   std::lock_guard<std::mutex> g(c.lock);
-  for (ITypeInfo** p : {&c.coclass, &c.iface, &c.dispatch})
+  for (ITypeInfo** p : {&c.coclass, &c.iface, &c.dispatch, &c.iface1C, &c.dispatch1C})
     if (*p) {
       (*p)->Release();
       *p = nullptr;
@@ -207,23 +214,8 @@ void TTamok::LogEnter(const char* name) noexcept {
 }
 
 HRESULT TTamok::Fail(const char* message) noexcept {
-  try {
-    ICreateErrorInfo* create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create)) && create) {
-      std::wstring text = cp::Cp1251ToWide(message ? message : "");
-      create->SetGUID(tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1]);
-      create->SetSource(const_cast<LPOLESTR>(L"Addin.Tamok"));
-      create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
-      IErrorInfo* info = nullptr;
-      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
-        SetErrorInfo(0, info);
-        info->Release();
-      }
-      create->Release();
-    }
-  } catch (...) {
-  }
-  return E_UNEXPECTED;
+  return comserver::FailWithErrorInfo(tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1],
+                                      L"Addin.Tamok", message);
 }
 
 // ---- IUnknown -------------------------------------------------------------------------------
@@ -294,19 +286,8 @@ HRESULT STDMETHODCALLTYPE TTamok::Invoke(DISPID id, REFIID riid, LCID, WORD flag
   if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   HRESULT hr = FastInvoke(id, flags, params, result, excep, argErr);
   if (hr != disp::kFallback) return hr;
-  ITypeInfo* ti = tamok::InterfaceTypeInfo();
-  if (!ti) return TYPE_E_CANTLOADLIBRARY;
-  // The caller's result may still hold a value of its own (1C passes its variable): it is
-  // cleared, and only when the call has given a value to put in its place.
-  VARIANT value;
-  VariantInit(&value);
-  hr = DispInvoke(static_cast<tlb::ITamok48*>(this), ti, id, flags, params, result ? &value : nullptr,
-                  excep, argErr);
-  if (result) {
-    if (SUCCEEDED(hr)) disp::Replace(result, value);
-    else VariantClear(&value);
-  }
-  return hr;
+  return disp::InvokeByTypeInfo(static_cast<tlb::ITamok48*>(this), tamok::InterfaceTypeInfo(), id, flags,
+                                params, result, excep, argErr);
 }
 
 // ---- IProvideClassInfo, ISupportErrorInfo ---------------------------------------------------

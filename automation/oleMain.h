@@ -114,5 +114,8 @@ namespace tamok {
 ITypeInfo* DispatchTypeInfo();
 ITypeInfo* InterfaceTypeInfo();
 ITypeInfo* CoclassTypeInfo();
+// The same two views of the 1C standard interface ITamok1C.
+ITypeInfo* DispatchTypeInfo1C();
+ITypeInfo* InterfaceTypeInfo1C();
 void ReleaseTypeInfo();
 }  // namespace tamok

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Units/CodePage.h"
+#include "automation/ComServer.h"
 
 namespace onec {
 
@@ -16,23 +17,14 @@ void StoreComponentVersion(SAFEARRAY** info) noexcept {
   v.vt = VT_BSTR;
   v.bstrVal = SysAllocString(L"1000");
   LONG index = 0;
-  SafeArrayPutElement(*info, &index, &v);  // the array keeps its own copy
+  // Bounds checked; the array keeps its own copy.
+  if (v.bstrVal) SafeArrayPutElement(*info, &index, &v);
   VariantClear(&v);
 }
 
 }  // namespace onec
 
 namespace {
-
-// Every C++ exception ends here, as E_UNEXPECTED.
-template <class F>
-HRESULT Guarded(F&& work) noexcept {
-  try {
-    return work();
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
 
 HRESULT Lookup(const TDispItems& items, BSTR name, long* number) {
   if (!number) return E_POINTER;
@@ -101,6 +93,7 @@ HRESULT STDMETHODCALLTYPE TLanguageExtenderImpl::GetPropVal(long number, VARIANT
     VariantClear(value);
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     HRESULT hr = Invoke(item.DispID, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
+    if (FAILED(hr)) return hr;
     // 1C has no Boolean or currency of its own here: 0/1 integers and doubles.
     if (item.VarType == VT_BOOL) {
       VARIANT flag;
@@ -173,13 +166,14 @@ HRESULT STDMETHODCALLTYPE TLanguageExtenderImpl::GetNParams(long number, long* c
 }
 
 HRESULT STDMETHODCALLTYPE TLanguageExtenderImpl::GetParamDefValue(long, long, VARIANT* value) {
+  // No method takes parameters: there is no default to hand out.
   if (value) VariantClear(value);
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE TLanguageExtenderImpl::HasRetVal(long, BOOL* flag) {
   if (!flag) return E_POINTER;
-  *flag = 1;  // every method gives its result code
+  *flag = 1;  // every method gives its result, unchecked number or not
   return S_OK;
 }
 

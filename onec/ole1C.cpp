@@ -5,31 +5,6 @@
 #include "Units/CodePage.h"
 #include "automation/ComServer.h"
 
-HRESULT STDMETHODCALLTYPE Tole1C::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv && IsEqualIID(riid, onec::kIID_IInitDone)) {
-    *ppv = static_cast<onec::IInitDone*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return TLanguageExtenderImpl::QueryInterface(riid, ppv);
-}
-
-// The host's connection object is not kept.
-HRESULT STDMETHODCALLTYPE Tole1C::Init(IDispatch* connection) {
-  if (connection) {
-    connection->AddRef();
-    connection->Release();
-  }
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Tole1C::Done() { return S_OK; }
-
-HRESULT STDMETHODCALLTYPE Tole1C::GetInfo(SAFEARRAY** info) {
-  onec::StoreComponentVersion(info);
-  return S_OK;
-}
-
 namespace {
 
 IUnknown* CreateTole1C() {

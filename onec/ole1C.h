@@ -4,17 +4,7 @@
 // extender (TLanguageExtenderImpl) and IInitDone.
 #include "onec/LanguageExtenderImpl.h"
 
-class Tole1C : public TLanguageExtenderImpl, public onec::IInitDone {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return TTamok::AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return TTamok::Release(); }
-
-  // IInitDone
-  HRESULT STDMETHODCALLTYPE Init(IDispatch* connection) override;
-  HRESULT STDMETHODCALLTYPE Done() override;
-  HRESULT STDMETHODCALLTYPE GetInfo(SAFEARRAY** info) override;
-
+class Tole1C : public onec::TInitDoneOf<TLanguageExtenderImpl> {
  protected:
   const char* ClassName() const override { return "Tole1C"; }
 };

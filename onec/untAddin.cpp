@@ -31,7 +31,7 @@ std::string Narrow(BSTR text) {
 int FindAddinProp(const TAddinProps& props, const std::string& text) { return FindByName(props, text); }
 int FindAddinFunc(const TAddinFuncs& funcs, const std::string& text) { return FindByName(funcs, text); }
 
-void LoadAddinTables(ITypeInfo* info, TAddinProps& props, TAddinFuncs& funcs) {
+void LoadAddinTables(ITypeInfo* info, TAddinProps& props, TAddinFuncs& funcs, TAddinNames names) {
   props.Clear();
   funcs.Clear();
   if (!info) return;
@@ -40,13 +40,23 @@ void LoadAddinTables(ITypeInfo* info, TAddinProps& props, TAddinFuncs& funcs) {
   for (UINT f = 0; f < attr->cFuncs; ++f) {
     FUNCDESC* desc = nullptr;
     if (FAILED(info->GetFuncDesc(f, &desc)) || !desc) continue;
+    // QueryInterface, AddRef, Release and the four of IDispatch are no members to 1C.
+    if (desc->wFuncFlags & FUNCFLAG_FRESTRICTED) {
+      info->ReleaseFuncDesc(desc);
+      continue;
+    }
     BSTR name = nullptr, help = nullptr;
     info->GetDocumentation(desc->memid, &name, &help, nullptr, nullptr);
+    std::string english, russian;
+    if (!names || !names(desc->memid, english, russian)) {
+      english = Narrow(name);
+      russian = Narrow(help);
+    }
     if (desc->invkind == INVOKE_FUNC) {
       TAddinFunc& func = funcs.Add();
       func.DispID = desc->memid;
-      func.Name = Narrow(name);
-      func.RussianName = Narrow(help);
+      func.Name = english;
+      func.RussianName = russian;
       func.RetType = desc->elemdescFunc.tdesc.vt;
       for (SHORT p = 0; p < desc->cParams; ++p) {
         const ELEMDESC& e = desc->lprgelemdescParam[p];
@@ -63,8 +73,8 @@ void LoadAddinTables(ITypeInfo* info, TAddinProps& props, TAddinFuncs& funcs) {
     } else if (desc->invkind == INVOKE_PROPERTYGET) {
       TAddinProp& prop = props.Add();
       prop.DispID = desc->memid;
-      prop.Name = Narrow(name);
-      prop.RussianName = Narrow(help);
+      prop.Name = english;
+      prop.RussianName = russian;
       prop.Readable = 1;
       prop.VarType = desc->elemdescFunc.tdesc.vt;
     } else if (TAddinProp* prop = props.FindLastByDispId(desc->memid)) {

@@ -79,10 +79,16 @@ class TAddinFuncs : public TAddinList<TAddinFunc, TAddinFuncs> {};
 int FindAddinProp(const TAddinProps& props, const std::string& text);
 int FindAddinFunc(const TAddinFuncs& funcs, const std::string& text);
 
+// The English and Russian name (1251) of a member by its DISPID; false when it is unknown.
+using TAddinNames = bool (*)(int32_t dispId, std::string& name, std::string& russianName);
+
 // Fills the tables from the type information of a dispatch interface: methods with their
-// parameters, property gets, and the Writable flag of properties that have a put. Without
-// type information the tables stay empty.
-void LoadAddinTables(ITypeInfo* info, TAddinProps& props, TAddinFuncs& funcs);
+// parameters, property gets, and the Writable flag of properties that have a put. The
+// restricted functions of IUnknown and IDispatch that a dispatch view lists first are not
+// members. Names come from names() when it knows the member (so that they do not depend on
+// the process's ANSI code page), else from the type information. Without type information the
+// tables stay empty.
+void LoadAddinTables(ITypeInfo* info, TAddinProps& props, TAddinFuncs& funcs, TAddinNames names = nullptr);
 
 // The name of a VARTYPE for the log: "VT_BSTR", "VT_BYREF+VT_I4", "Unknown type: 0x0020".
 std::string VarTypeName(VARTYPE vt);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The driver control as a 1C external component: a test double of the 1C host creates
-# Addin.Tamok, initialises it and reaches its members by number after looking them up by their
-# English and Russian names; then the same host talks to the fake register.
+# The driver control as a 1C external component: a C++ program playing the 1C platform creates
+# Addin.Tamok, initialises it with a connection object of its own and reaches its members by
+# number after looking them up by their English and Russian names; then it runs a receipt
+# through SetPropVal and CallAsFunc against the fake register and reads the register's totals.
 set -uo pipefail
 . "$TAMOK_SOURCE_DIR/tests/wine/com-env.sh"
 com_only_windows
@@ -19,9 +20,7 @@ onec_host() {
 }
 
 onec_host "$COM_TMP/offline.txt" offline
-onec_host "$COM_TMP/tables.txt" tables
-onec_host "$COM_TMP/bridge.txt" bridge
-cat "$COM_TMP/offline.txt" "$COM_TMP/tables.txt" "$COM_TMP/bridge.txt"
+cat "$COM_TMP/offline.txt"
 
 com=43
 com_start_fakereg $com
