@@ -39,6 +39,23 @@ inline void Replace(VARIANT* r, const VARIANT& value) {
   *r = value;
 }
 
+// IDispatch::GetTypeInfoCount and GetTypeInfo of an object described by ti (nullptr when the
+// type library cannot be loaded).
+inline HRESULT TypeInfoCount(ITypeInfo* ti, UINT* count) {
+  if (!count) return E_POINTER;
+  *count = ti ? 1 : 0;
+  return S_OK;
+}
+inline HRESULT HandOutTypeInfo(ITypeInfo* ti, UINT index, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  if (!ti) return TYPE_E_CANTLOADLIBRARY;
+  ti->AddRef();
+  *info = ti;
+  return S_OK;
+}
+
 // The call through the type information (DispInvoke) on the object's vtable view. The
 // caller's result may still hold a value of its own (1C passes its variable): it is cleared,
 // and only when the call has given a value to put in its place.

@@ -313,7 +313,7 @@ def gen_idl(t):
         else:
             w(f"  typedef enum {name} {{\n  }} {name};")
         w('')
-    for i in t.interfaces:
+    def interface_head(i):
         a = [f"uuid({i['uuid'].strip('{}')})", 'version(1.0)']
         if i['help']:
             a.append(f"helpstring({idl_string(i['help'])})")
@@ -323,6 +323,9 @@ def gen_idl(t):
         w('  ]')
         w(f"  interface {i['name']} : {i['base']}")
         w('  {')
+
+    for i in t.interfaces:
+        interface_head(i)
         for m in (m for m in t.members if m.iface == i['name']):
             h = idl_string(m.russian)
             ty = idl_type(t, m.type)
@@ -338,15 +341,7 @@ def gen_idl(t):
         w('  };')
         w('')
     for i in t.standalone:
-        a = [f"uuid({i['uuid'].strip('{}')})", 'version(1.0)']
-        if i['help']:
-            a.append(f"helpstring({idl_string(i['help'])})")
-        a += ['dual', 'oleautomation']
-        w('  [')
-        w('    ' + ',\n    '.join(a))
-        w('  ]')
-        w(f"  interface {i['name']} : IDispatch")
-        w('  {')
+        interface_head(i)
         for m in (m for m in t.standalone_members if m.iface == i['name']):
             params = [f'[{d}] {param_idl_type(ptype, d)} {pname}' for d, pname, ptype in m.params]
             params.append(f'[out, retval] {PARAM_TYPES[m.type][0]}* {m.param}')

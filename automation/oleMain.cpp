@@ -246,20 +246,11 @@ ULONG STDMETHODCALLTYPE TTamok::Release() {
 // ---- IDispatch ------------------------------------------------------------------------------
 
 HRESULT STDMETHODCALLTYPE TTamok::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = tamok::DispatchTypeInfo() ? 1 : 0;
-  return S_OK;
+  return disp::TypeInfoCount(tamok::DispatchTypeInfo(), count);
 }
 
 HRESULT STDMETHODCALLTYPE TTamok::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  if (index != 0) return DISP_E_BADINDEX;
-  ITypeInfo* ti = tamok::DispatchTypeInfo();
-  if (!ti) return TYPE_E_CANTLOADLIBRARY;
-  ti->AddRef();
-  *info = ti;
-  return S_OK;
+  return disp::HandOutTypeInfo(tamok::DispatchTypeInfo(), index, info);
 }
 
 HRESULT STDMETHODCALLTYPE TTamok::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "link/DriverError.h"
+#include "link/StringUtils.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -50,16 +50,6 @@ const char* const kTextNoPaper = "Нет бумаги";
 
 [[noreturn]] void Fail(int32_t code, const std::string& text) { throw EDriverError(code, text); }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
-
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
 // The engine's money form of an amount in roubles: ten-thousandths, rounded to the nearest,
@@ -67,7 +57,7 @@ const char* BoolText(bool value) { return value ? "True" : "False"; }
 TMoney Money(double amount) {
   const double units = amount * 10000.0;
   if (!std::isfinite(units) || std::fabs(units) >= 9.2e18)
-    Fail(E_INVALIDPARAM, Format("Неверное значение суммы (%g)", amount));
+    Fail(E_INVALIDPARAM, FormatText("Неверное значение суммы (%g)", amount));
   return std::llrint(units);
 }
 
@@ -155,10 +145,10 @@ void TDriver1Cst::HandleError(const std::exception& e) {
     text = adminMode_ ? "Неверный пароль администратора" : "Неверный пароль пользователя";
   } else if (code == kAdvancedModeError) {
     if (engine_->GetECRStatus() == 0)
-      text = Format("%s (%s)", text.c_str(), engine_->GetECRAdvancedModeDescription().c_str());
+      text = FormatText("%s (%s)", text.c_str(), engine_->GetECRAdvancedModeDescription().c_str());
   } else if (code == kModeErrors[0] || code == kModeErrors[1]) {
     if (engine_->GetECRStatus() == 0)
-      text = Format("%s (%s)", text.c_str(), engine_->GetECRModeDescription().c_str());
+      text = FormatText("%s (%s)", text.c_str(), engine_->GetECRModeDescription().c_str());
   }
   engine_->HandleException(EDriverError(code, text));
 }
@@ -207,7 +197,7 @@ void TDriver1Cst::WaitReady() {
   const int64_t start = clock.NowMs();
   auto again = [&](int32_t pauseMs) {
     if (clock.NowMs() - start >= int64_t(engine_->WaitForPrintingTimeout))
-      Fail(E_UNKNOWN, Format("Истекло время ожидания готовности ФР (%d мс)", int(engine_->WaitForPrintingTimeout)));
+      Fail(E_UNKNOWN, FormatText("Истекло время ожидания готовности ФР (%d мс)", int(engine_->WaitForPrintingTimeout)));
     clock.Sleep(pauseMs);
   };
   for (;;) {
@@ -275,7 +265,7 @@ T1CValuesArray TDriver1Cst::ReadValuesArray(T1CValuesSource& values) {
 std::string TDriver1Cst::SettingsText(T1CValuesSource& values, bool withSerialNumber) {
   try {
     const T1CValuesArray a = ReadValuesArray(values);
-    std::string text = Format(
+    std::string text = FormatText(
         "Port: %d, Speed: %d, UserPassword: %s, AdminPassword: %s, Timeout: %d, Tax1: %.2f, "
         "Tax2: %.2f, Tax3: %.2f, Tax4: %.2f, CloseSession: %s, EnableLog: %sPayName1: %s, "
         "PayName2: %s",
@@ -349,7 +339,7 @@ void TDriver1Cst::WriteSerialNumber(T1CValuesSource& values, const std::string& 
 }
 
 std::string TDriver1Cst::ErrorText(int32_t code, const std::string& text) {
-  return Format("%.2Xh, %s", static_cast<unsigned>(code), text.c_str());
+  return FormatText("%.2Xh, %s", static_cast<unsigned>(code), text.c_str());
 }
 
 // ---- connection -----------------------------------------------------------------------------
@@ -446,7 +436,7 @@ int32_t TDriver1Cst::GetLastError(std::string& errorDescription) {
 
 std::string TDriver1Cst::GetVersion() {
   const auto v = platform::ModuleFileVersion();
-  return Format("%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
+  return FormatText("%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
 }
 
 // ---- receipts -------------------------------------------------------------------------------
@@ -475,7 +465,7 @@ int32_t TDriver1Cst::FindTaxNumber(float rate) {
   const std::array<float, 4> rates = engine_->GetLDTaxRates();
   for (int32_t i = 0; i < 4; ++i)
     if (RateCode(rates[size_t(i)]) == code) return i + 1;
-  std::string number = Format("%.2f", double(rate));
+  std::string number = FormatText("%.2f", double(rate));
   const std::string separator = platform::UserDecimalSeparator();
   if (const size_t dot = number.find('.'); dot != std::string::npos) number.replace(dot, 1, separator);
   Fail(E_INVALIDPARAM, "Неверная налоговая ставка (" + number + "%)");

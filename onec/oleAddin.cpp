@@ -1,24 +1,14 @@
 #include "onec/oleAddin.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "Units/CodePage.h"
 #include "automation/TamokMembers.h"
+#include "link/StringUtils.h"
 #include "platform/Platform.h"
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 std::string Narrow(BSTR text) {
   return text ? cp::WideToCp1251(std::wstring(text, SysStringLen(text))) : std::string();
@@ -173,7 +163,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::GetNProps(long* count) {
     Debug("ToleAddin.GetNProps");
     if (!count) return E_POINTER;
     *count = props_.Count();
-    Debug(Format("ToleAddin.GetNProps(%d)=%d", int(*count), 0));
+    Debug(FormatText("ToleAddin.GetNProps(%d)=%d", int(*count), 0));
     return S_OK;
   });
 }
@@ -184,7 +174,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::FindProp(BSTR name, long* number) {
     const std::string text = Narrow(name);
     *number = FindAddinProp(props_, text);
     const HRESULT hr = *number < 0 ? S_FALSE : S_OK;
-    Debug("FindProp(" + text + Format(", %d)=%d", int(*number), int(hr)));
+    Debug("FindProp(" + text + FormatText(", %d)=%d", int(*number), int(hr)));
     return hr;
   });
 }
@@ -266,7 +256,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::GetNMethods(long* count) {
     Debug("ToleAddin.GetNMethods");
     if (!count) return E_POINTER;
     *count = funcs_.Count();
-    Debug(Format("ToleAddin.GetNMethods(%d)=%d", int(*count), 0));
+    Debug(FormatText("ToleAddin.GetNMethods(%d)=%d", int(*count), 0));
     return S_OK;
   });
 }
@@ -277,7 +267,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::FindMethod(BSTR name, long* number) {
     const std::string text = Narrow(name);
     *number = FindAddinFunc(funcs_, text);
     const HRESULT hr = *number < 0 ? S_FALSE : S_OK;
-    Debug("FindMethod(" + text + Format(", %d)=%d", int(*number), int(hr)));
+    Debug("FindMethod(" + text + FormatText(", %d)=%d", int(*number), int(hr)));
     return hr;
   });
 }
@@ -294,7 +284,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::GetMethodName(long number, long alias, BSTR
       text = alias == 0 ? f.Name : f.RussianName;
       hr = PutText(name, text);
     }
-    Debug(Format("ToleAddin.GetMethodName(%d,%d,", int(number), int(alias)) + text + Format(")=%d", int(hr)));
+    Debug(FormatText("ToleAddin.GetMethodName(%d,%d,", int(number), int(alias)) + text + FormatText(")=%d", int(hr)));
     return hr;
   });
 }
@@ -305,7 +295,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::GetNParams(long number, long* count) {
     if (!funcs_.ValidIndex(number)) return S_FALSE;
     if (!count) return E_POINTER;
     *count = funcs_.Items(int(number)).Params.Count();
-    Debug(Format("ToleAddin.GetNParams(%d, %d)=%d", int(number), int(*count), 0));
+    Debug(FormatText("ToleAddin.GetNParams(%d, %d)=%d", int(number), int(*count), 0));
     return S_OK;
   });
 }
@@ -332,7 +322,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsProc(long number, SAFEARRAY** params)
     V_I4(&result) = 0;
     const HRESULT hr = CallAsFunc(number, &result, params);
     VariantClear(&result);
-    Debug(Format("ToleAddin.CallAsProc(%d)=%d", int(number), int(hr)));
+    Debug(FormatText("ToleAddin.CallAsProc(%d)=%d", int(number), int(hr)));
     return hr;
   });
 }
@@ -343,7 +333,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsProc(long number, SAFEARRAY** params)
 // number of another type); when the call succeeds the holder's value replaces 1C's.
 HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SAFEARRAY** params) {
   return Guarded([&]() -> HRESULT {
-    Debug(Format("%s(%d)", "ToleAddin.CallAsFunc", int(number)));
+    Debug(FormatText("%s(%d)", "ToleAddin.CallAsFunc", int(number)));
     if (!funcs_.ValidIndex(number)) return S_FALSE;
     const TAddinFunc& f = funcs_.Items(int(number));
     SAFEARRAY* array = params ? *params : nullptr;
@@ -364,7 +354,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SA
     std::string text = "CallAsFunc params:";
     for (size_t i = 0; i < n; ++i) {
       VARIANT& element = elements[i];
-      text += Format(" %s:%s,", VarTypeName(V_VT(&element)).c_str(), ValueText(element).c_str());
+      text += FormatText(" %s:%s,", VarTypeName(V_VT(&element)).c_str(), ValueText(element).c_str());
       const TAddinParam& p = f.Params.Items(int(i));
       VARIANTARG& arg = args[n - 1 - i];
       VariantInit(&arg);
@@ -382,7 +372,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SA
     }
     if (n > 0) text.pop_back();
     Debug(text);
-    Debug(Format("%s %s %s", "Invoke ", f.Name.c_str(), f.RussianName.c_str()));
+    Debug(FormatText("%s %s %s", "Invoke ", f.Name.c_str(), f.RussianName.c_str()));
     EXCEPINFO excep = {};
     DISPPARAMS dp = {n ? args.data() : nullptr, nullptr, static_cast<UINT>(n), 0};
     const HRESULT hr = Invoke(f.DispID, IID_NULL, 0x400, DISPATCH_METHOD, &dp, result, &excep, nullptr);
@@ -410,7 +400,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SA
       }
     }
     Debug("RetValue:" + (result ? ValueText(*result) : std::string()));
-    const std::string message = Format("Invoke: 0x%.8lx (", static_cast<unsigned long>(hr)) +
+    const std::string message = FormatText("Invoke: 0x%.8lx (", static_cast<unsigned long>(hr)) +
                                 platform::SystemErrorMessage(static_cast<uint32_t>(hr)) + ")";
     try {
       if (hr != S_OK) GetLogger().Error(message);

@@ -1,22 +1,12 @@
 #include "onec/oleMain1Cst.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
 
 #include "automation/FastDispatch.h"
+#include "link/StringUtils.h"
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 VARIANT_BOOL ComBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
@@ -178,20 +168,11 @@ ULONG STDMETHODCALLTYPE TTamok1C::Release() {
 }
 
 HRESULT STDMETHODCALLTYPE TTamok1C::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = tamok::DispatchTypeInfo1C() ? 1 : 0;
-  return S_OK;
+  return disp::TypeInfoCount(tamok::DispatchTypeInfo1C(), count);
 }
 
 HRESULT STDMETHODCALLTYPE TTamok1C::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  if (index != 0) return DISP_E_BADINDEX;
-  ITypeInfo* ti = tamok::DispatchTypeInfo1C();
-  if (!ti) return TYPE_E_CANTLOADLIBRARY;
-  ti->AddRef();
-  *info = ti;
-  return S_OK;
+  return disp::HandOutTypeInfo(tamok::DispatchTypeInfo1C(), index, info);
 }
 
 HRESULT STDMETHODCALLTYPE TTamok1C::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
@@ -220,9 +201,9 @@ template <class A, class F>
 HRESULT TTamok1C::DeviceCall(const char* name, VARIANT_BOOL* result, A&& arguments, F&& work) {
   if (!result) return E_POINTER;
   return Guard([&]() -> HRESULT {
-    if (LogEnabled()) Log(Format("%s(%s)", name, std::string(arguments()).c_str()));
+    if (LogEnabled()) Log(FormatText("%s(%s)", name, std::string(arguments()).c_str()));
     const bool ok = work(GetDriver());
-    if (LogEnabled()) Log(Format("%s: %s", name, BoolText(ok)));
+    if (LogEnabled()) Log(FormatText("%s: %s", name, BoolText(ok)));
     *result = ComBool(ok);
     return S_OK;
   });
@@ -239,7 +220,7 @@ HRESULT STDMETHODCALLTYPE TTamok1C::GetVersion(BSTR* Result) {
     Log("GetVersion");
     const std::string version = GetDriver().GetVersion();
     TOutText out(version);
-    if (LogEnabled()) Log(Format("%s: %s", "GetVersion", version.c_str()));
+    if (LogEnabled()) Log(FormatText("%s: %s", "GetVersion", version.c_str()));
     *Result = out.Release();
     return S_OK;
   });
@@ -252,7 +233,7 @@ HRESULT STDMETHODCALLTYPE TTamok1C::GetLastError(BSTR* ErrorDescription, long* R
     std::string text;
     const int32_t code = GetDriver().GetLastError(text);
     TOutText out(text);
-    if (LogEnabled()) Log(Format("%s(ErrorDescription: %s): %d", "GetLastError", text.c_str(), int(code)));
+    if (LogEnabled()) Log(FormatText("%s(ErrorDescription: %s): %d", "GetLastError", text.c_str(), int(code)));
     *ErrorDescription = out.Release();
     *Result = code;
     return S_OK;
@@ -276,7 +257,7 @@ HRESULT STDMETHODCALLTYPE TTamok1C::PrintZReport(BSTR DeviceID, VARIANT_BOOL* Re
 
 HRESULT STDMETHODCALLTYPE TTamok1C::CashInOutcome(BSTR DeviceID, double Amount, VARIANT_BOOL* Result) {
   return DeviceCall(
-      "CashInOutcome", Result, [&] { return Format("DeviceID: %s, Amount: %.2f", Id(DeviceID).c_str(), Amount); },
+      "CashInOutcome", Result, [&] { return FormatText("DeviceID: %s, Amount: %.2f", Id(DeviceID).c_str(), Amount); },
       [&](TDriver1Cst& d) { return d.CashInOutcome(Id(DeviceID), Amount); });
 }
 
@@ -287,13 +268,13 @@ HRESULT STDMETHODCALLTYPE TTamok1C::OpenCheck(BSTR DeviceID, VARIANT_BOOL IsFisc
   return Guard([&]() -> HRESULT {
     const std::string id = conv::FromBstr(DeviceID);
     if (LogEnabled())
-      Log(Format("%s(DeviceID: %s, IsFiscalCheck: %s, IsReturnCheck: %s,CancelOpenedCheck: %s)", "OpenCheck",
+      Log(FormatText("%s(DeviceID: %s, IsFiscalCheck: %s, IsReturnCheck: %s,CancelOpenedCheck: %s)", "OpenCheck",
                  id.c_str(), BoolText(IsFiscalCheck), BoolText(IsReturnCheck), BoolText(CancelOpenedCheck)));
     int32_t check = 0, session = 0;
     const bool ok = GetDriver().OpenCheck(id, IsFiscalCheck != 0, IsReturnCheck != 0, CancelOpenedCheck != 0,
                                           check, session);
     if (LogEnabled())
-      Log(Format("%s(CheckNumber: %d; SessionNumber: %d): %s", "OpenCheck", int(check), int(session),
+      Log(FormatText("%s(CheckNumber: %d; SessionNumber: %d): %s", "OpenCheck", int(check), int(session),
                  BoolText(ok)));
     *CheckNumber = check;
     *SessionNumber = session;
@@ -308,7 +289,7 @@ HRESULT STDMETHODCALLTYPE TTamok1C::PrintFiscalString(BSTR DeviceID, BSTR Name, 
   return DeviceCall(
       "PrintFiscalString", Result,
       [&] {
-        return Format("DeviceID: %s, Name: %s, Quantity: %.3f, Price: %.2f,Amount: %.2f, Department: %d, Tax: %.2f",
+        return FormatText("DeviceID: %s, Name: %s, Quantity: %.3f, Price: %.2f,Amount: %.2f, Department: %d, Tax: %.2f",
                       Id(DeviceID).c_str(), conv::FromBstr(Name).c_str(), Quantity, Price, Amount, int(Department),
                       double(Tax));
       },
@@ -322,7 +303,7 @@ HRESULT STDMETHODCALLTYPE TTamok1C::CloseCheck(BSTR DeviceID, double Cash, doubl
   return DeviceCall(
       "CloseCheck", Result,
       [&] {
-        return Format("DeviceID: %s, Cash: %.2f, PayByCard: %.2f, PayByCredit: %.2f", Id(DeviceID).c_str(), Cash,
+        return FormatText("DeviceID: %s, Cash: %.2f, PayByCard: %.2f, PayByCredit: %.2f", Id(DeviceID).c_str(), Cash,
                       PayByCard, PayByCredit);
       },
       [&](TDriver1Cst& d) { return d.CloseCheck(Id(DeviceID), Cash, PayByCard, PayByCredit); });
@@ -345,12 +326,12 @@ HRESULT STDMETHODCALLTYPE TTamok1C::DeviceTest(IDispatch* ValuesArray, BSTR* Add
   return Guard([&]() -> HRESULT {
     TDispatchValues values(ValuesArray);
     if (LogEnabled())
-      Log(Format("%s(ValuesArray:(%s))", "DeviceTest", TDriver1Cst::SettingsText(values, false).c_str()));
+      Log(FormatText("%s(ValuesArray:(%s))", "DeviceTest", TDriver1Cst::SettingsText(values, false).c_str()));
     std::string description;
     const bool ok = GetDriver().DeviceTest(values, description);
     TOutText out(description);
     if (LogEnabled())
-      Log(Format("%s(ValuesArray: (%s); AdditionalDescription: %s): %s", "DeviceTest",
+      Log(FormatText("%s(ValuesArray: (%s); AdditionalDescription: %s): %s", "DeviceTest",
                  TDriver1Cst::SettingsText(values, true).c_str(), description.c_str(), BoolText(ok)));
     *AdditionalDescription = out.Release();
     *Result = ComBool(ok);
@@ -363,12 +344,12 @@ HRESULT STDMETHODCALLTYPE TTamok1C::Open(IDispatch* ValuesArray, BSTR* DeviceID,
   return Guard([&]() -> HRESULT {
     TDispatchValues values(ValuesArray);
     if (LogEnabled())
-      Log(Format("%s(ValuesArray:(%s))", "Open", TDriver1Cst::SettingsText(values, false).c_str()));
+      Log(FormatText("%s(ValuesArray:(%s))", "Open", TDriver1Cst::SettingsText(values, false).c_str()));
     std::string id;
     const bool ok = GetDriver().Open(values, id);
     TOutText out(id);
     if (LogEnabled())
-      Log(Format("%s(ValuesArray: (%s); DeviceID: %s): %s", "Open", TDriver1Cst::SettingsText(values, true).c_str(),
+      Log(FormatText("%s(ValuesArray: (%s); DeviceID: %s): %s", "Open", TDriver1Cst::SettingsText(values, true).c_str(),
                  id.c_str(), BoolText(ok)));
     *DeviceID = out.Release();
     *Result = ComBool(ok);

@@ -101,10 +101,12 @@ inline VARIANT Element(SAFEARRAY* a, LONG i) {
   return v;
 }
 
-// The platform's connection object: only counts its references.
+// An automation object that counts its references and has no members: the platform's
+// connection object, and the base of the test doubles below.
 class TConnection : public IDispatch {
  public:
   long refs = 1;
+  virtual ~TConnection() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
       *ppv = this;
@@ -132,11 +134,10 @@ class TConnection : public IDispatch {
 
 // 1C's settings array ("МассивЗначений"): methods Get(index) and Set(index, value); the
 // fourteen elements as 1C keeps them (numbers as doubles, flags as Booleans).
-class TValuesArray : public IDispatch {
+class TValuesArray : public TConnection {
  public:
   static constexpr DISPID kGet = 1, kSet = 2;
   VARIANT Elements[14];
-  long refs = 1;
   int sets = 0;
 
   TValuesArray(long port, long speed, const wchar_t* userPassword, const wchar_t* adminPassword) {
@@ -156,7 +157,7 @@ class TValuesArray : public IDispatch {
     Elements[12] = Text(L"ПЛАТ. КАРТОЙ");
     Elements[13] = Text(L"КРЕДИТОМ");
   }
-  ~TValuesArray() {
+  ~TValuesArray() override {
     for (VARIANT& v : Elements) VariantClear(&v);
   }
   TValuesArray(const TValuesArray&) = delete;
@@ -166,22 +167,6 @@ class TValuesArray : public IDispatch {
     return V_VT(&Elements[5]) == VT_BSTR ? U(V_BSTR(&Elements[5])) : std::string("(not a text)");
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     if (count != 1) return DISP_E_UNKNOWNNAME;

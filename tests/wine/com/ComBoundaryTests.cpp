@@ -12,6 +12,7 @@
 #include "ComTestKit.h"
 #include "link/untLogger.h"
 #include "onec/ole1C.h"
+#include "tools/OneCHost.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(ComBoundary, TheCallersResultVariableIsReleasedBeforeItIsWritten) {
       {L"SetFieldSize", DISPATCH_METHOD, {size}, VT_EMPTY},
   };
   for (const Case& c : cases) {
-    comtest::TCounted held;
+    onechost::TConnection held;
     VARIANT result;
     VariantInit(&result);
     V_VT(&result) = VT_DISPATCH;
@@ -69,7 +70,7 @@ TEST(ComBoundary, TheCallersResultVariableIsReleasedBeforeItIsWritten) {
     HRESULT hr = o.tamok->Invoke(o.Id(c.member), IID_NULL, 0, c.flags, &params, &result, nullptr, nullptr);
     EXPECT_EQ(hr, S_OK) << static_cast<const void*>(c.member);
     EXPECT_EQ(V_VT(&result), c.result);
-    EXPECT_EQ(held.Refs.load(), 1) << "the object the variable held was not released";
+    EXPECT_EQ(held.refs, 1) << "the object the variable held was not released";
     VariantClear(&result);
   }
 }

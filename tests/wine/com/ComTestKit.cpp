@@ -42,28 +42,6 @@ void FailAllocation(long n) {
 
 bool AllocationFailed() { return g_failed.load(); }
 
-HRESULT STDMETHODCALLTYPE TCounted::QueryInterface(REFIID riid, void** ppv) {
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-    *ppv = this;
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-HRESULT STDMETHODCALLTYPE TCounted::GetTypeInfoCount(UINT* n) {
-  *n = 0;
-  return S_OK;
-}
-HRESULT STDMETHODCALLTYPE TCounted::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE TCounted::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-  return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE TCounted::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                           EXCEPINFO*, UINT*) {
-  return E_NOTIMPL;
-}
-
 IUnknown* CreateObject(REFCLSID clsid) {
   IClassFactory* factory = nullptr;
   if (FAILED(DllGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||

@@ -23,20 +23,6 @@ void FailAllocation(long n);
 // Whether the armed failure has happened (and was switched off by it).
 bool AllocationFailed();
 
-// An automation object that only counts its references.
-class TCounted : public IDispatch {
- public:
-  std::atomic<long> Refs{1};
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --Refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) override;
-};
-
 // A new object of a registered class, made through the module's class object.
 IUnknown* CreateObject(REFCLSID clsid);
 
