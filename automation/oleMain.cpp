@@ -9,6 +9,7 @@
 #include "automation/FastDispatch.h"
 #include "automation/TamokMembers.h"
 #include "cashlink/CashControl.h"
+#include "ui/PluginManager.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ TFiscalPrinter& TTamok::GetDriver() {
     auto engine = std::make_unique<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
     // Sales in the payment department go to the installed payment component.
     engine->UsePlatformPayment();
+    // Loaded plug-ins hear of every command; the engine takes its use of them at the first.
+    engine->SetPluginBroadcast(ui::MakePluginBroadcast());
     driver_ = std::move(engine);
     try {
       driver_->LoadParams(true);
