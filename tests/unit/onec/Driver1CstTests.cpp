@@ -174,6 +174,21 @@ TEST_F(Driver1CstTest, OpenConnectsADeviceAndWritesTheSerialNumberBack) {
   EXPECT_EQ(LastError(), "FFFFFFF7h, Некорректное значение параметра ИДУстройства");
 }
 
+TEST_F(Driver1CstTest, ANewDeviceStartsWithoutTheReceiptOfTheDeviceBeforeIt) {
+  const std::string first = OpenDevice();
+  int32_t check = 0, session = 0;
+  ASSERT_TRUE(driver->OpenCheck(first, false, false, false, check, session)) << LastError();
+  ASSERT_TRUE(driver->Engine().GetLDReceiptOpen());
+  // The engine's current record still holds the first device when the second is added.
+  const std::string second = OpenDevice();
+  EXPECT_FALSE(driver->Engine().GetLDReceiptOpen());
+  EXPECT_FALSE(driver->Engine().GetLDFiscalReceipt());
+  EXPECT_EQ(driver->Engine().GetLDNonFiscalNumber(), 1);
+  EXPECT_FALSE(driver->CloseCheck(second, 0, 0, 0));
+  EXPECT_EQ(LastCode(), 2000);
+  EXPECT_TRUE(driver->CloseCheck(first, 0, 0, 0)) << LastError();
+}
+
 TEST_F(Driver1CstTest, AFailedOpenLeavesNoDevice) {
   struct Case {
     const char* what;
