@@ -102,6 +102,6 @@ wait "$show"
 cat "$COM_TMP/frame.txt" "$COM_TMP/show.txt"
 grep -q '^ShowProperties=0$' "$COM_TMP/show.txt" || com_fail "ShowProperties did not return 0"
 grep -q '^SENTINEL end$' "$COM_TMP/show.txt" || com_fail "the script ended early"
-com_unregister
+# The class stays registered, as the other scenarios leave it.
 
 com_finish
