@@ -1,5 +1,6 @@
-// The Windows payment component over a control's IDispatch: the names, the argument kinds and
-// the error mapping, against an in-process dispatch object that records what it is called with.
+// The Windows payment control through its dual interface IPaymentDrv: the members at their
+// places with their values, the error mapping, and the creation by the class identifier,
+// against a stand-in control that offers exactly that interface (and no late binding).
 #if defined(_WIN32)
 #include <windows.h>
 #include <oleauto.h>
@@ -14,20 +15,15 @@
 #include "engine/PaymentComponent.h"
 #include "fakes/ScriptedDriver.h"
 #include "link/DriverError.h"
+#include "platform/win32/PaymentDrv.h"
 #include "unit/engine/EngineFixture.h"
 
 namespace tamok_test {
-namespace {
 
-// Answers the members by name; fails any other name or call kind.
-class RecordingDispatch : public IDispatch {
+// Stands for the automation object that the control is given; counts its references.
+class OwnerDispatch : public IDispatch {
  public:
-  std::vector<std::string> calls;
-  IDispatch* payArgument = nullptr;
-  LONG payResult = 0;
-  bool raise = false;  // every Invoke gives DISP_E_EXCEPTION with a description
   LONG refs = 1;
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
       *out = static_cast<IDispatch*>(this);
@@ -44,85 +40,164 @@ class RecordingDispatch : public IDispatch {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
-                                          DISPID* ids) override {
-    static const wchar_t* const known[] = {L"Pay",       L"ShowParams", L"Department",
-                                           L"ParentWnd", L"Password",   L"ResultDescription"};
-    if (count != 1) return E_INVALIDARG;
-    for (DISPID i = 0; i < DISPID(6); ++i)
-      if (std::wstring(names[0]) == known[i]) {
-        ids[0] = i + 1;
-        return S_OK;
-      }
-    return DISP_E_UNKNOWNNAME;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
-                                   VARIANT* result, EXCEPINFO* info, UINT*) override {
-    if (raise) {
-      info->scode = E_FAIL;
-      info->bstrDescription = SysAllocString(L"Нет связи с сервером оплаты");
-      return DISP_E_EXCEPTION;
-    }
-    const bool put = flags == DISPATCH_PROPERTYPUT && params->cArgs == 1 &&
-                     params->cNamedArgs == 1 && params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT &&
-                     params->rgvarg[0].vt == VT_I4;
-    switch (id) {
-      case 1:
-        if (flags != DISPATCH_METHOD || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH)
-          return DISP_E_TYPEMISMATCH;
-        calls.push_back("Pay");
-        payArgument = params->rgvarg[0].pdispVal;
-        result->vt = VT_I4;
-        result->lVal = payResult;
-        return S_OK;
-      case 2:
-        if (flags != DISPATCH_METHOD || params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        calls.push_back("ShowParams");
-        result->vt = VT_I4;
-        result->lVal = 1;
-        return S_OK;
-      case 3:
-      case 4:
-      case 5: {
-        if (!put) return DISP_E_MEMBERNOTFOUND;
-        static const char* const names[] = {"Department", "ParentWnd", "Password"};
-        calls.push_back(std::string(names[id - 3]) + "=" + std::to_string(params->rgvarg[0].lVal));
-        return S_OK;
-      }
-      case 6:
-        if ((flags & DISPATCH_PROPERTYGET) == 0 || result == nullptr) return DISP_E_MEMBERNOTFOUND;
-        calls.push_back("ResultDescription");
-        result->vt = VT_BSTR;
-        result->bstrVal = SysAllocString(L"Недостаточно средств");
-        return S_OK;
-    }
-    return DISP_E_MEMBERNOTFOUND;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    return E_NOTIMPL;
   }
 };
 
-class PaymentDispatch : public EngineTest {
+// The stand-in control: IPaymentDrv, and ISupportErrorInfo for the text of a failure. Its
+// IDispatch side answers nothing, so a driver that looked members up by name would fail.
+class StandInPaymentDrv : public IPaymentDrv, public ISupportErrorInfo {
+ public:
+  std::vector<std::string> calls;
+  IDispatch* payArgument = nullptr;
+  LONG payResult = 0;
+  HRESULT failure = S_OK;  // every member fails with it, leaving an error text
+  LONG refs = 1;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIID_IPaymentDrv) {
+      *out = static_cast<IPaymentDrv*>(this);
+    } else if (iid == IID_ISupportErrorInfo) {
+      *out = static_cast<ISupportErrorInfo*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
+  ULONG STDMETHODCALLTYPE Release() override { return ULONG(--refs); }
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+    return iid == kIID_IPaymentDrv ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    calls.push_back("GetIDsOfNames");
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    calls.push_back("Invoke");
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+  HRESULT STDMETHODCALLTYPE Pay(VARIANT driver, LONG* result) override {
+    if (HRESULT hr = Call("Pay"); FAILED(hr)) return hr;
+    if (driver.vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+    payArgument = driver.pdispVal;
+    *result = payResult;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ShowParams(LONG* result) override {
+    *result = 1;
+    return Call("ShowParams");
+  }
+  HRESULT STDMETHODCALLTYPE get_Department(LONG* v) override { return Get("get_Department", v); }
+  HRESULT STDMETHODCALLTYPE put_Department(LONG v) override { return Put("Department", v); }
+  HRESULT STDMETHODCALLTYPE get_TestMode(VARIANT_BOOL* v) override {
+    *v = VARIANT_FALSE;
+    return Call("get_TestMode");
+  }
+  HRESULT STDMETHODCALLTYPE get_ParentWnd(LONG* v) override { return Get("get_ParentWnd", v); }
+  HRESULT STDMETHODCALLTYPE put_ParentWnd(LONG v) override { return Put("ParentWnd", v); }
+  HRESULT STDMETHODCALLTYPE get_Password(LONG* v) override { return Get("get_Password", v); }
+  HRESULT STDMETHODCALLTYPE put_Password(LONG v) override { return Put("Password", v); }
+  HRESULT STDMETHODCALLTYPE put_TestMode(VARIANT_BOOL) override { return Call("put_TestMode"); }
+  HRESULT STDMETHODCALLTYPE get_ResultDescription(BSTR* v) override {
+    *v = SysAllocString(L"Недостаточно средств");
+    return Call("ResultDescription");
+  }
+
+ private:
+  HRESULT Call(const std::string& what) {
+    calls.push_back(what);
+    if (SUCCEEDED(failure)) return S_OK;
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create))) {
+      create->SetDescription(const_cast<LPOLESTR>(L"Нет связи с сервером оплаты"));
+      IErrorInfo* info = nullptr;
+      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+        SetErrorInfo(0, info);
+        info->Release();
+      }
+      create->Release();
+    }
+    return failure;
+  }
+  HRESULT Get(const std::string& what, LONG* v) {
+    *v = 0;
+    return Call(what);
+  }
+  HRESULT Put(const std::string& what, LONG v) { return Call(what + "=" + std::to_string(v)); }
+};
+
+// Hands out the one stand-in, as a registered class would.
+class StandInFactory : public IClassFactory {
+ public:
+  explicit StandInFactory(StandInPaymentDrv& control) : control_(control) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    ++created;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return control_.QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+  int created = 0;
+
+ private:
+  StandInPaymentDrv& control_;
+};
+
+namespace {
+
+class PaymentDrv : public EngineTest {
  protected:
-  PaymentDispatch() {
+  PaymentDrv() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     engine = std::make_unique<TFiscalPrinter>(static_cast<IDispatch*>(&owner));
     ScriptedDriver::Install(*engine, link);
     engine->MobilePayEnabled = true;
     engine->Department = engine->PayDepartment;
     engine->RealPayDepartment = 7;
     engine->SetPasswordValue(1234);
-    engine->SetPaymentFactory([this] { return WrapPaymentDispatch(&control); });
   }
-  ~PaymentDispatch() override {
+  ~PaymentDrv() override {
     engine.reset();
     // Every reference taken on the control and on the owner was given back.
     EXPECT_EQ(control.refs, 1);
     EXPECT_EQ(owner.refs, 1);
+    CoUninitialize();
+  }
+  void Wrap() {
+    engine->SetPaymentFactory([this] { return WrapPaymentDrv(static_cast<IPaymentDrv*>(&control)); });
   }
 
-  RecordingDispatch owner;
-  RecordingDispatch control;
+  OwnerDispatch owner;
+  StandInPaymentDrv control;
 };
 
-TEST_F(PaymentDispatch, TheMembersAreCalledByNameWithTheirValues) {
+TEST_F(PaymentDrv, TheMembersAreCalledAtTheirPlacesWithTheirValues) {
+  Wrap();
   struct Case {
     LONG payResult;
     int32_t code;
@@ -150,12 +225,35 @@ TEST_F(PaymentDispatch, TheMembersAreCalledByNameWithTheirValues) {
   EXPECT_TRUE(link->sent.empty());
 }
 
-TEST_F(PaymentDispatch, AnExceptionOfTheControlIsAConnectionErrorWithItsText) {
-  control.raise = true;
+TEST_F(PaymentDrv, AFailedMemberIsAConnectionErrorWithTheControlsText) {
+  Wrap();
+  control.failure = E_FAIL;
   EXPECT_EQ(engine->Sale(), E_CONNECTIONERROR);
-  EXPECT_EQ(engine->ResultCodeDescription.rfind("Ошибка подключения", 0), 0u);
+  EXPECT_EQ(engine->ResultCodeDescription.rfind("Ошибка подключения Password", 0), 0u)
+      << engine->ResultCodeDescription;
   EXPECT_NE(engine->ResultCodeDescription.find("Нет связи с сервером оплаты"), std::string::npos);
   EXPECT_NE(engine->ResultCodeDescription.find("80004005"), std::string::npos);
+  EXPECT_EQ(control.calls, std::vector<std::string>{"Password=1234"});
+}
+
+TEST_F(PaymentDrv, TheControlIsCreatedByItsClassIdentifier) {
+  engine->UsePlatformPayment();
+  // Not installed: a failed call, the register untouched.
+  EXPECT_EQ(engine->Sale(), E_CONNECTIONERROR);
+  EXPECT_TRUE(link->sent.empty());
+
+  StandInFactory factory(control);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(kCLSID_PaymentDrv, &factory, CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &cookie),
+            S_OK);
+  EXPECT_EQ(engine->Sale(), 0) << engine->ResultCodeDescription;
+  EXPECT_EQ(engine->Sale(), 0) << engine->ResultCodeDescription;
+  EXPECT_EQ(factory.created, 1);  // kept for the engine's life
+  EXPECT_EQ(control.calls, (std::vector<std::string>{"Password=1234", "Department=7", "Pay",
+                                                     "Password=1234", "Department=7", "Pay"}));
+  engine.reset();
+  CoRevokeClassObject(cookie);
 }
 
 }  // namespace
