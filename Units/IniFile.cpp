@@ -144,15 +144,14 @@ std::string TIniFile::SaveToString() const {
   return out;
 }
 
-void TIniFile::SaveToFile(const std::filesystem::path& path) const {
-  const std::string text = SaveToString();
+void WriteFileReplacing(const std::filesystem::path& path, std::string_view data) {
   std::error_code ec;
   std::filesystem::path tmp = TempNameBeside(path);
   for (int i = 0; i < 8 && std::filesystem::exists(tmp, ec); ++i) tmp = TempNameBeside(path);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) throw EIniFileError("Не удалось создать файл \"" + PathText(tmp) + "\"");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) {
       std::filesystem::remove(tmp, ec);
@@ -168,6 +167,8 @@ void TIniFile::SaveToFile(const std::filesystem::path& path) const {
     throw EIniFileError("Ошибка записи файла \"" + PathText(path) + "\"");
   }
 }
+
+void TIniFile::SaveToFile(const std::filesystem::path& path) const { WriteFileReplacing(path, SaveToString()); }
 
 const TIniFile::Section* TIniFile::Find(std::string_view section) const {
   const std::string up = Fold(section);

@@ -32,6 +32,10 @@ class EIniFileError : public std::runtime_error {
   explicit EIniFileError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Writes the bytes to a temporary file beside the target and renames it into place, so a
+// failure part way leaves the old file whole. Raises EIniFileError.
+void WriteFileReplacing(const std::filesystem::path& path, std::string_view data);
+
 class TIniFile {
  public:
   struct BadLine {

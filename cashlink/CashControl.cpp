@@ -1,6 +1,9 @@
 // The cash link's facade: gate, protocol of the port, flush.
 #include "cashlink/CashControl.h"
 
+#include <chrono>
+#include <iterator>
+
 TCashControl::TCashControl(TCashDriver& driver, std::unique_ptr<TCashDriver> owned)
     : FDriver(driver),
       FOwnedDriver(std::move(owned)),
@@ -21,9 +24,28 @@ TCashParam& TCashControl::Common() {
 }
 
 void TCashControl::Report(const std::string& message) {
-  if (!FReported.insert(message).second) return;
+  const int64_t now =
+      ReportClockMs ? ReportClockMs()
+                    : std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  std::string line = message;
+  auto it = FReported.find(message);
+  if (it != FReported.end()) {
+    if (now - it->second.loggedAt < ReportIntervalMs) {
+      ++it->second.repeats;
+      return;
+    }
+    if (it->second.repeats > 0) line += " (повторов с прошлой записи: " + std::to_string(it->second.repeats) + ")";
+    it->second = {now, 0};
+  } else {
+    // Messages not seen for an interval are forgotten, so the list stays short.
+    for (auto old = FReported.begin(); old != FReported.end();)
+      old = now - old->second.loggedAt >= ReportIntervalMs ? FReported.erase(old) : std::next(old);
+    FReported[message] = {now, 0};
+  }
   try {
-    if (OnError) OnError(message);
+    if (OnError) OnError(line);
   } catch (...) {
   }
 }
@@ -42,10 +64,8 @@ void TCashControl::Hook(bool before, uint8_t code) {
     }
     Flush();
   } catch (const std::exception& e) {
-    if (FProtocol) FProtocol->Lines().clear();
     Report(std::string("Ошибка Cash Control: ") + e.what());
   } catch (...) {
-    if (FProtocol) FProtocol->Lines().clear();
     Report("Ошибка Cash Control: Неизвестная ошибка");
   }
 }

@@ -3,11 +3,14 @@
 // protocol of the register's port, driven by the two command hooks.
 //
 // The hooks are guarded: a failure inside the link (a port without settings, a failing
-// query of a protocol) is reported through OnError, once for each distinct message, the
-// lines of that hook are dropped, and the command and its result stay as they are.
+// query of a protocol) is reported through OnError, and the command and its result stay as
+// they are. The lines the protocol made before it failed stay in its output and go out with
+// the next flush. A failure that keeps coming back is reported at most once per
+// ReportIntervalMs for each distinct message; the repeated line counts the repeats between.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "cashlink/CashParams.h"
@@ -59,6 +62,9 @@ class TCashControl : public TCashLink {
   std::function<void(const std::string&)> OnError;
   // Handed to every protocol object (tests set their own clock).
   std::function<TDateTime()> Clock;
+  // Milliseconds on a monotonic clock for spacing repeated failure lines (tests set their own).
+  std::function<int64_t()> ReportClockMs;
+  static constexpr int64_t ReportIntervalMs = 60000;
 
  private:
   TCashParam& Common();
@@ -72,7 +78,11 @@ class TCashControl : public TCashLink {
   TCashParams FParams;
   std::unique_ptr<TCashPort> FPort;
   std::unique_ptr<TCashProtocol> FProtocol;
-  std::set<std::string> FReported;
+  struct TReported {
+    int64_t loggedAt;
+    int64_t repeats;  // since the last line
+  };
+  std::map<std::string, TReported> FReported;
 };
 
 class TFiscalPrinter;

@@ -2,12 +2,23 @@
 // Settings of the cash-monitoring link: one common item and one item per serial port, kept
 // in "CashControl.cfg" beside the driver's module.
 //
-// The file is a settings file of the project's own INI form:
-//   [CashParams]  Mode, Enabled, ItemIndex, Count
-//   [Item0] .. [Item<Count-1>]  Port, Host, Caption, Password, NetProtocol, HeaderLineCount,
-//                               CashProtocol, UseTextAsWareName, WareNameLineNumber
-// It holds the register password of every item in the clear, so it must be readable only by
-// those who may know that password.
+// The file is the class library's component resource file (Units/ComponentResource.h): the
+// stream of a TCashParams object (Mode, Enabled, ItemIndex) with one TCashParam child per
+// item, in item order and without a name (Port, Host, Caption, Password, NetProtocol,
+// HeaderLineCount, CashProtocol, UseTextAsWareName, WareNameLineNumber). Enumerations are
+// stored by their value names (cmPortParams, npTCP, cpCashControl), texts in Windows-1251.
+// Reading starts every object from its defaults, since the class library's writer leaves out
+// what is at its default; a property or class it does not know makes the file damaged. Saving
+// writes every property.
+//
+// A file that does not begin with the resource header but holds the INI form of earlier builds
+// of this driver ([CashParams] Mode, Enabled, ItemIndex, Count; [Item0] .. with the nine item
+// keys) is read as well, and the next save writes it in the resource form.
+//
+// A file without any item is damaged: nothing could be looked up in it.
+//
+// The file holds the register password of every item in the clear, as its form has it, so it
+// must be readable only by those who may know that password.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -3,9 +3,7 @@
 #include <cstdio>
 
 TEscapeDriver::TEscapeDriver(const TEthDrvFunctions* functions)
-    : Port(std::make_unique<TEscapePort>(functions)) {
-  Protocol = std::make_unique<TPrinterProtocol>(*Port);
-}
+    : Port(std::make_unique<TEscapePort>(functions)), Protocol(std::make_unique<TPrinterProtocol>(*Port)) {}
 
 TEscapeDriver::~TEscapeDriver() {
   // The port goes first (it closes itself), then the protocol that pointed at it.

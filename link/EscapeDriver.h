@@ -1,7 +1,9 @@
 #pragma once
 // The connection driver for a register behind the Ethernet adapter: the frame protocol over
 // the adapter library's port. The adapter connection is created anew at every OpenPort, which
-// the engine calls before each command.
+// the engine calls before each command. The protocol keeps its own limits; its counters and
+// limits cannot be read or changed through this driver (they read 0, as for every driver
+// without the frame protocol).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +12,7 @@
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
 
-class TEscapeDriver : public TProtocolDriver {
+class TEscapeDriver : public TPrinterDriver {
  public:
   // functions: a table to use instead of "Escape.dll" (tests); nullptr for the library.
   explicit TEscapeDriver(const TEthDrvFunctions* functions = nullptr);
@@ -20,6 +22,7 @@ class TEscapeDriver : public TProtocolDriver {
   std::unique_ptr<TEscapePort> Port;
   int32_t EscapePort = 1000;
   int32_t EscapeTimeout = 1000;  // the port's byte time-out, ms
+  std::unique_ptr<TPrinterProtocol> Protocol;
 
   void OpenPort() override;
   void ClosePort() override;

@@ -59,6 +59,13 @@ std::string QueuedAnswer(uint8_t code) {
   return frame;
 }
 
+// "80h".
+std::string CodeText(uint8_t code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%.2Xh", code);
+  return text;
+}
+
 // The batch answer is handed on as a register answer: it must be a whole, intact frame.
 void CheckAnswerFrame(const std::string& answer) {
   if (answer.size() < 5 || static_cast<uint8_t>(answer[1]) != answer.size() - 3)
@@ -83,7 +90,11 @@ TPacketDriver::~TPacketDriver() {
     if (!Buffer.empty()) Flush(false);
   } catch (const std::exception& e) {
     try {
-      Logger().Error("Queued commands lost: not sent before the driver closed", &e);
+      // A batch that went out is logged by the flush; these never left.
+      if (!Buffer.empty())
+        Logger().Error("Команды из очереди не отправлены до закрытия драйвера, не выполнены: " +
+                           CommandNames(queuedCodes_, 0),
+                       &e);
     } catch (...) {
     }
   }
@@ -224,8 +235,9 @@ void TPacketDriver::LockPort() { Request("LOCKPORT " + std::to_string(ComNumber)
 
 void TPacketDriver::UnlockPort() { Request("UNLOCKPORT " + std::to_string(ComNumber)); }
 
-void TPacketDriver::AdminUnlockPort(int32_t comNumber) {
-  Request("ADMINUNLOCKPORT " + std::to_string(comNumber));
+// The server releases the lock of the port this driver works with; the argument is not used.
+void TPacketDriver::AdminUnlockPort(int32_t /*comNumber*/) {
+  Request("ADMINUNLOCKPORT " + std::to_string(ComNumber));
 }
 
 void TPacketDriver::AdminUnlockPorts() { Request("ADMINUNLOCKALL"); }
@@ -238,6 +250,7 @@ void TPacketDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
   Buffer += frame;
   queuedTimeout_ = SaturatingAdd(queuedTimeout_, timeoutMs);
   const uint8_t code = frame.size() > 2 ? static_cast<uint8_t>(frame[2]) : 0;
+  queuedCodes_.push_back(code);
   if (BufferingType == 1 && IsQueued(code)) {
     Answer = QueuedAnswer(code);
     return;
@@ -245,46 +258,96 @@ void TPacketDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
   Flush(true);
 }
 
+std::string TPacketDriver::CommandNames(const std::vector<uint8_t>& codes, size_t from) {
+  std::string names;
+  for (size_t i = from; i < codes.size(); ++i) {
+    if (!names.empty()) names += "; ";
+    names += CodeText(codes[i]);
+    const std::string name = GetCommandName(codes[i]);
+    if (!name.empty()) names += " " + name;
+  }
+  return names;
+}
+
+void TPacketDriver::LogUnknownOutcome(const std::string& what, const std::vector<uint8_t>& codes,
+                                      size_t from) {
+  try {
+    Logger().Error(what + "; исход неизвестен, проверьте ФР: " + CommandNames(codes, from));
+  } catch (...) {
+  }
+}
+
 void TPacketDriver::Flush(bool forCaller) {
   if (Buffer.empty()) return;
   const std::string batch = Buffer;
-  const size_t lastItem = forCaller ? lastItem_ : Buffer.size();
-  const uint8_t lastCode = lastItem + 6 < batch.size() ? static_cast<uint8_t>(batch[lastItem + 6]) : 0;
-  std::string text;
+  const std::vector<uint8_t> codes = queuedCodes_;
+  const uint32_t timeout = SaturatingAdd(RequestTimeout, queuedTimeout_);
   try {
     ConnectionSetup();
     // A connection made afresh has no port open at the server.
     if (!PortOpened && portWanted_) OpenPort();
-    text = Request("COMMAND " + HexString(batch), SaturatingAdd(RequestTimeout, queuedTimeout_));
   } catch (...) {
-    // The command that asked for the flush fails, and its caller hears so; the commands queued
-    // before it were reported as done and wait for the next flush.
-    if (forCaller) {
-      Buffer.erase(lastItem);
-      const uint32_t t = static_cast<uint32_t>(BinToInt(batch, static_cast<int>(lastItem) + 1, 4));
+    // Nothing of the batch went out. The command that asked for the flush fails, and its
+    // caller hears so; the commands queued before it were reported as done and wait for the
+    // next flush.
+    if (forCaller && !codes.empty()) {
+      Buffer.erase(lastItem_);
+      const uint32_t t = static_cast<uint32_t>(BinToInt(batch, static_cast<int>(lastItem_) + 1, 4));
       queuedTimeout_ = queuedTimeout_ >= t ? queuedTimeout_ - t : 0;
+      queuedCodes_.pop_back();
     }
     if (!Buffer.empty())
-      Logger().Error("Flush failed; " + std::to_string(Buffer.size()) +
-                     " bytes of queued commands kept for the next flush (they may have run if the reply was lost)");
+      Logger().Error("Пакет команд не отправлен серверу печати; уйдут со следующей командой: " +
+                     CommandNames(queuedCodes_, 0));
     throw;
   }
+  // From here on the batch may run: none of it is ever sent again. Commands reported as done
+  // whose outcome becomes unknown are logged; the caller hears of its own command's failure.
+  const bool queuedToo = !forCaller || codes.size() > 1;
   Buffer.clear();
+  queuedCodes_.clear();
   queuedTimeout_ = 0;
+  if (forCaller) Answer.clear();
 
-  const std::string answer = HexToStr(text);
-  CheckAnswerFrame(answer);
+  std::string answer;
+  try {
+    answer = HexToStr(Request("COMMAND " + HexString(batch), timeout));
+    CheckAnswerFrame(answer);
+  } catch (const std::exception& e) {
+    if (queuedToo)
+      LogUnknownOutcome(std::string("Сервер печати не подтвердил пакет команд (") + e.what() + ")", codes, 0);
+    throw;
+  }
   const uint8_t code = static_cast<uint8_t>(answer[2]);
   const uint8_t error = static_cast<uint8_t>(answer[3]);
-  if (forCaller) Answer = answer;
-  if ((code != lastCode || !forCaller) && error != 0) {
-    // The server stopped the batch at a queued command that failed; the commands after it
-    // did not run.
-    char line[96];
-    std::snprintf(line, sizeof line, "Queued command %.2Xh failed with error %.2Xh", code, error);
-    Logger().Error(line);
-    RaiseError(error, TPrinterError::GetErrorText(error));
+  const size_t last = codes.empty() ? 0 : codes.size() - 1;
+  size_t first = codes.size();
+  size_t sharing = 0;  // commands of the batch with the answer's code
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] != code) continue;
+    if (first == codes.size()) first = i;
+    ++sharing;
   }
+  if (sharing == 0 || (error == 0 && code != codes[last])) {
+    // An answer of no command that is due: the batch went out of step.
+    if (queuedToo)
+      LogUnknownOutcome("Ответ сервера печати на команду " + CodeText(code) + " не относится к пакету", codes, 0);
+    RaiseDriverError(E_NOHARDWARE);
+  }
+  if (error == 0 || (forCaller && first == last)) {
+    // Every command ran (error 0), or the failing one is the caller's own: the answer of the
+    // last command, which the caller decodes.
+    if (forCaller) Answer = answer;
+    return;
+  }
+  // A command reported as done failed, and the server stopped there.
+  const std::string line = "Команда " + CodeText(code) + " из пакета завершилась с ошибкой " + CodeText(error) +
+                           " (" + TPrinterError::GetErrorText(error) + ")";
+  if (first == last)
+    Logger().Error(line);
+  else
+    LogUnknownOutcome(line, codes, sharing > 1 ? first : first + 1);
+  RaiseError(error, TPrinterError::GetErrorText(error));
 }
 
 std::string TPacketDriver::GetDescription() {

@@ -14,13 +14,21 @@
 // Queued commands and failures:
 // - A queued command is answered at once with a frame of its own: its command code, error 0
 //   and one zero byte, so it is never decoded with the answer of an earlier command.
-// - A queued command was reported as done, so it is never dropped: when a flush fails, the
-//   command that caused the flush is taken out of the batch (its failure goes to the caller,
-//   who may repeat it), and the queued commands before it stay for the next flush, which sends
-//   them again. A flush whose reply was lost may have run them already; that is logged.
-// - ClosePort and Disconnect flush what is queued first.
+// - A flush that fails before its COMMAND request goes out (no connection, no session, the
+//   port refused) sent nothing: the command that caused the flush is taken out of the batch
+//   (its failure goes to the caller, who may repeat it), and the queued commands before it,
+//   reported as done, stay for the next flush.
+// - Once the COMMAND request is on its way the batch may have run, so the queue is emptied
+//   and nothing of it is ever sent again. If no usable answer comes back (connection lost, a
+//   reply code other than 300, an answer that is not a whole frame), the flushing command
+//   fails, and, when the batch held queued commands, one error line of the log names every
+//   command of the batch, whose outcome is unknown, so that the till can check the register.
 // - The server stops a batch at the first answer with a non-zero error byte and returns that
-//   answer; a batch answer for a command other than the last one raises its error byte.
+//   answer. When it belongs to a queued command, the flushing command fails with that error,
+//   nothing is taken from the other command's answer (Answer is left empty), and one error
+//   line names the failing command and every command of the batch after it (all those with
+//   its code, when more than one has it), whose outcome is unknown.
+// - ClosePort and Disconnect flush what is queued first.
 //
 // Every wait has a deadline: connecting ConnectTimeout, a reply RequestTimeout, a COMMAND
 // reply the sum of its items' time-outs and RequestTimeout.
@@ -28,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/PrinterDriver.h"
 
@@ -95,6 +104,10 @@ class TPacketDriver : public TPrinterDriver {
   TLogger& Logger();
   void ConnectionSetup();
   void Flush(bool forCaller);
+  // "80h Продажа; 85h Закрытие чека" for the commands from index from on.
+  static std::string CommandNames(const std::vector<uint8_t>& codes, size_t from);
+  // The error line naming the commands of a batch whose outcome is unknown.
+  void LogUnknownOutcome(const std::string& what, const std::vector<uint8_t>& codes, size_t from);
   // Connection failures close the connection, so the next request connects afresh.
   [[noreturn]] void ConnectionFailed(const std::exception& e);
 
@@ -102,5 +115,6 @@ class TPacketDriver : public TPrinterDriver {
   std::unique_ptr<TLogger> logger_;
   bool portWanted_ = false;   // OpenPort ran and no ClosePort since
   size_t lastItem_ = 0;       // where the last item begins in Buffer
+  std::vector<uint8_t> queuedCodes_;  // the command codes of the items in Buffer, in order
   uint32_t queuedTimeout_ = 0;  // sum of the queued items' time-outs
 };

@@ -13,8 +13,9 @@
 // EComError: the engine answers -16 and releases the driver, so the next command connects
 // afresh.
 //
-// Frames in COM calls travel as BSTRs holding one UTF-16 unit per byte (0000h..00FFh), in
-// both directions; an answer holding a unit above 00FFh is refused (-1). Every answer is
+// Frames in COM calls travel as BSTRs holding each byte as its Windows-1251 character, in both
+// directions, as a server on a 1251 system converts its strings of bytes; an answer holding a
+// character without a 1251 byte is refused (-1). Every answer is
 // checked before anyone decodes it: fewer than 3 bytes or a length byte other than the size
 // less 3 gives -7 ("Неверная длина ответа"), no STX or a wrong check byte gives -1 ("Нет
 // связи"), as a rejected answer on a serial line does.

@@ -4,20 +4,27 @@
 # native build's fakereg on a pty, mapped to a COM port of the prefix, reached through the
 # Win32 serial port). Prints the result codes, then the register's tape (or, from a fake
 # register that keeps no tape, the commands it received).
+# With TAMOK_DLL set it builds nothing and runs that DLL as it is, against the fakereg the
+# native build already has (the test of dist/ does so, in a prefix of its own named by
+# TAMOK_WINEPREFIX).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 native="${TAMOK_NATIVE_BUILD:-$root/build/native}"
 export TAMOK_WIN_BUILD="${TAMOK_WIN_BUILD:-$root/build/win32}"
-dll="$TAMOK_WIN_BUILD/automation/Tamok.dll"
+dll="${TAMOK_DLL:-$TAMOK_WIN_BUILD/automation/Tamok.dll}"
 fakereg="$native/tests/fakereg"
 
-echo "building the fake register (native) and Tamok.dll (mingw-w64)..."
-cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-cmake --build "$native" -j "$(nproc)" --target fakereg >/dev/null || { echo "cannot build fakereg"; exit 1; }
-cmake -S . -B "$TAMOK_WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMOK_NATIVE_TOOLS_DIR="$native/tests" >/dev/null &&
-cmake --build "$TAMOK_WIN_BUILD" -j "$(nproc)" --target Tamok >/dev/null || { echo "cannot build Tamok.dll"; exit 1; }
+if [ -n "${TAMOK_DLL:-}" ]; then
+  [ -f "$dll" ] && [ -x "$fakereg" ] || { echo "no $dll or no $fakereg"; exit 1; }
+else
+  echo "building the fake register (native) and Tamok.dll (mingw-w64)..."
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+  cmake --build "$native" -j "$(nproc)" --target fakereg >/dev/null || { echo "cannot build fakereg"; exit 1; }
+  cmake -S . -B "$TAMOK_WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMOK_NATIVE_TOOLS_DIR="$native/tests" >/dev/null &&
+  cmake --build "$TAMOK_WIN_BUILD" -j "$(nproc)" --target Tamok >/dev/null || { echo "cannot build Tamok.dll"; exit 1; }
+fi
 
 . scripts/wine-env.sh
 wine_start_server >/dev/null 2>&1

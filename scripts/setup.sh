@@ -7,7 +7,7 @@ SUDO=""
 need=()
 pkgs=(cmake g++ make ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev mingw-w64 mingw-w64-tools g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
-      wine wine32:i386 libwine-dev socat locales python3 xvfb)
+      wine wine32:i386 libwine-dev socat locales python3 xvfb fp-compiler fp-units-rtl)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
   updated=0

@@ -1,7 +1,8 @@
-# Sourced by the test and demo scripts: a private 32-bit Wine prefix inside the build tree,
-# a Russian UTF-8 locale (ANSI code page 1251) and a persistent wineserver.
+# Sourced by the test and demo scripts: a private 32-bit Wine prefix inside the build tree
+# (or at $TAMOK_WINEPREFIX), a Russian UTF-8 locale (ANSI code page 1251) and a persistent
+# wineserver.
 : "${TAMOK_WIN_BUILD:?}"
-export WINEPREFIX="$TAMOK_WIN_BUILD/wineprefix"
+export WINEPREFIX="${TAMOK_WINEPREFIX:-$TAMOK_WIN_BUILD/wineprefix}"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export LC_ALL=ru_RU.UTF-8

@@ -1,5 +1,11 @@
 // The Vardo server object through COM: IDispatch calls by name (DISPATCH_METHOD), as the
-// server's clients have always made them. Frames cross as BSTRs of one unit per byte.
+// server's clients have always made them.
+//
+// Frames are strings of bytes on both sides, and the server, on a Windows-1251 system, turns
+// a BSTR into its bytes and back through its ANSI code page. So each byte crosses as its
+// Windows-1251 character (C0h as U+0410, 88h as U+20AC, the unassigned 98h as U+0098), by the
+// driver's own table whatever this process's code page is, and every byte value 00h..FFh
+// arrives as it was sent.
 #include <objbase.h>
 #include <oleauto.h>
 #include <windows.h>
@@ -29,10 +35,15 @@ std::string HrMessage(HRESULT hr) {
 }
 
 BSTR BytesToBstr(const std::string& bytes) {
-  std::wstring units;
-  units.reserve(bytes.size());
-  for (char c : bytes) units += static_cast<wchar_t>(static_cast<uint8_t>(c));
+  const std::wstring units = cp::Cp1251ToWide(bytes);
   return SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+}
+
+// The bytes of an answer; a character that has no 1251 byte was never a register's answer.
+std::string BstrToBytes(const std::wstring& units) {
+  std::string bytes = cp::WideToCp1251(units);
+  if (cp::Cp1251ToWide(bytes) != units) RaiseDriverError(E_NOHARDWARE);
+  return bytes;
 }
 
 class ComVardoServer : public TVardoServer {
@@ -81,15 +92,7 @@ class ComVardoServer : public TVardoServer {
     VariantClear(&args[1]);
     timeout = t;
     error = e;
-    std::wstring units = Text(result.v);
-    std::string answer;
-    answer.reserve(units.size());
-    for (wchar_t u : units) {
-      // Only units 0..FFh stand for bytes: anything else was never a register's answer.
-      if (static_cast<uint32_t>(u) > 0xFF) RaiseDriverError(E_NOHARDWARE);
-      answer += static_cast<char>(u);
-    }
-    return answer;
+    return BstrToBytes(Text(result.v));
   }
   int32_t LockPort(int32_t comNumber) override {
     std::vector<VARIANT> args(1);

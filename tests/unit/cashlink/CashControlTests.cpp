@@ -58,25 +58,68 @@ TEST(CashControl, GateAndGuards) {
                           "Ошибка Cash Control: Параметры для порта COM300 не найдены."});
 }
 
-TEST(CashControl, AFailingQueryDropsTheLinesOfItsHook) {
+TEST(CashControl, AFailingHookKeepsTheLinesItMadeForTheNextFlush) {
+  // The status query fails on the call given (1 = the first).
   struct Failing : FakeCashDriver {
-    int32_t ReadEcrStatus() override { throw std::runtime_error("нет связи"); }
+    int failAt = 0, calls = 0;
+    int32_t ReadEcrStatus() override {
+      if (++calls == failAt) throw std::runtime_error("нет связи");
+      return FakeCashDriver::ReadEcrStatus();
+    }
   };
   Failing d;
   FakeUdpCashServer server;
   TCashControl cc(d);
   std::vector<std::string> errors;
   cc.OnError = [&](const std::string& m) { errors.push_back(m); };
+  cc.Clock = [] { return EncodeDateTime(2026, 12, 26, 10, 15, 0); };
   cc.SetEnabled(true);
   cc.SetUseTCP(false);
   cc.SetPort(std::to_string(server.Port()));
   d.P.StringForPrinting = "Текст";
+  // The operator's arrival (1001) is made, then the text frame (9001) fails.
+  d.failAt = 2;
   EXPECT_NO_THROW(cc.AfterCommand(0x17));
   EXPECT_EQ(errors, std::vector<std::string>{"Ошибка Cash Control: нет связи"});
   EXPECT_FALSE(server.Next(200));
-  EXPECT_TRUE(cc.Protocol().Lines().empty());
   EXPECT_FALSE(cc.Protocol().Busy());
   EXPECT_EQ(d.P.StringForPrinting, "Текст");
+  // The next hook sends the kept line first, then its own.
+  cc.AfterCommand(0x17);
+  std::vector<std::string> codes;
+  while (auto line = server.Next(500)) codes.push_back(FrameFields(*line)[1]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"1001", "9001"}));
+  EXPECT_TRUE(cc.Protocol().Lines().empty());
+}
+
+TEST(CashControl, AFailureThatKeepsComingBackIsLoggedAgainAfterAQuietInterval) {
+  Link l;
+  int64_t now = 0;
+  l.cc.ReportClockMs = [&] { return now; };
+  l.cc.Params().Mode = cmPortParams;
+  l.d.P.ComNumber = 300;
+  const std::string message = "Ошибка Cash Control: Параметры для порта COM300 не найдены.";
+  struct Step {
+    int64_t at;
+    size_t logged;  // lines logged so far
+  } steps[] = {
+      {0, 1},
+      {1000, 1},
+      {TCashControl::ReportIntervalMs - 1, 1},
+      {TCashControl::ReportIntervalMs, 2},
+      {TCashControl::ReportIntervalMs + 5000, 2},
+      {3 * TCashControl::ReportIntervalMs, 3},
+  };
+  for (const Step& s : steps) {
+    now = s.at;
+    l.cc.AfterCommand(0x80);
+    EXPECT_EQ(l.errors.size(), s.logged) << s.at;
+  }
+  ASSERT_EQ(l.errors.size(), 3u);
+  EXPECT_EQ(l.errors[0], message);
+  // A repeated line says how often the failure came back meanwhile.
+  EXPECT_EQ(l.errors[1], message + " (повторов с прошлой записи: 2)");
+  EXPECT_EQ(l.errors[2], message + " (повторов с прошлой записи: 1)");
 }
 
 TEST(CashControl, PortItemChoosesTheProtocol) {

@@ -31,8 +31,12 @@ const wchar_t* const kMethods[] = {
 
 // What the test sees of the calls: the kinds of the arguments, as they came.
 std::vector<std::wstring> g_kinds;
-// Answers go out with each byte widened through 1251 (what an ANSI conversion would do).
-bool g_widenAnswer = false;
+// The fake is a server on a Windows-1251 system: its strings of bytes meet BSTRs through the
+// ANSI code page, so a byte crosses as its 1251 character (C0h as U+0410) both ways.
+// The frame as it arrived, unit by unit.
+std::wstring g_frameUnits;
+// A server that answers with one unit of the same value per byte instead.
+bool g_sameValueAnswer = false;
 
 BSTR MakeBstr(const std::wstring& s) { return SysAllocStringLen(s.data(), UINT(s.size())); }
 
@@ -114,21 +118,18 @@ class FakeDispatch : public IDispatch {
         if (a.size() != 3 || a[0]->vt != (VT_BYREF | VT_I4) || a[1]->vt != VT_BSTR ||
             a[2]->vt != (VT_BYREF | VT_I4))
           return DISP_E_TYPEMISMATCH;
-        std::string frame;
-        for (UINT k = 0; k < SysStringLen(a[1]->bstrVal); ++k) {
-          if (a[1]->bstrVal[k] > 0xFF) return DISP_E_TYPEMISMATCH;
-          frame += char(a[1]->bstrVal[k]);
-        }
+        g_frameUnits.assign(a[1]->bstrVal, SysStringLen(a[1]->bstrVal));
+        const std::string frame = cp::WideToCp1251(g_frameUnits);
         int32_t timeout = *a[0]->plVal;
         int32_t error = *a[2]->plVal;
         const std::string answer = s.SendData(timeout, frame, error);
         *a[0]->plVal = timeout;
         *a[2]->plVal = error;
         std::wstring units;
-        if (g_widenAnswer) {
-          units = cp::Cp1251ToWide(answer);
-        } else {
+        if (g_sameValueAnswer) {
           for (char c : answer) units += wchar_t(uint8_t(c));
+        } else {
+          units = cp::Cp1251ToWide(answer);
         }
         VariantInit(result);
         result->vt = VT_BSTR;
@@ -214,7 +215,8 @@ class DcomVardoTest : public ::testing::Test {
     registered = SUCCEEDED(
         CoRegisterClassObject(clsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie));
     g_kinds.clear();
-    g_widenAnswer = false;
+    g_sameValueAnswer = false;
+    g_frameUnits.clear();
     driver.ComNumber = 1;
     driver.BaudRate = 4800;
     driver.ByteTimeout = 100;
@@ -254,23 +256,33 @@ TEST_F(DcomVardoTest, CallsGoByNameWithTheServersArgumentKinds) {
   EXPECT_EQ(driver.GetServerVersion(), "1.2.3.4");
 }
 
-TEST_F(DcomVardoTest, BytesTravelAsUnitsOfTheSameValue) {
+TEST_F(DcomVardoTest, EveryByteValueCrossesAsItsWindows1251Character) {
   ASSERT_TRUE(registered);
-  reg.SetHandler(0xE9, [](fakereg::FakeRegister&, std::string_view request) {
-    return fakereg::FakeRegister::MakeAnswer(0xE9, 0, request.substr(1));
-  });
-  std::string data = "\xE9";
-  for (int b = 0x80; b <= 0xFF; ++b) data += char(b);
-  std::string frame = "\x02" + std::string(1, char(data.size())) + data;
+  // STX, length FFh, the data 00h..FEh and the check byte: every value 00h..FFh is in it.
+  std::string frame = "\x02\xFF";
+  for (int b = 0; b <= 0xFE; ++b) frame += char(b);
   uint8_t lrc = 0;
   for (size_t i = 1; i < frame.size(); ++i) lrc ^= uint8_t(frame[i]);
   frame += char(lrc);
+  ASSERT_EQ(frame.size(), 258u);
+  model.ScriptAnswer(frame);
   driver.SendCommand(1000, frame);
-  EXPECT_EQ(reg.Requests().back(), data);
-  EXPECT_EQ(driver.Answer.substr(4, 128), data.substr(1));
+  // What the server saw: each byte as its 1251 character, so its own conversion gives the
+  // bytes back.
+  EXPECT_EQ(g_frameUnits, cp::Cp1251ToWide(frame));
+  EXPECT_EQ(g_frameUnits[2 + 0xC0], L'\x0410');
+  EXPECT_EQ(g_frameUnits[2 + 0x98], L'\x0098');
+  EXPECT_EQ(g_frameUnits[2 + 0x88], L'\x20AC');
+  const std::vector<std::string> calls = model.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "1 SendData 1000 " + vardo::EncodeHex(frame) + " 0");
+  // And the answer came back byte for byte.
+  EXPECT_EQ(driver.Answer, frame);
 
-  // A server that turned the bytes into 1251 characters: units above 00FFh are refused.
-  g_widenAnswer = true;
+  // A server that sent the bytes as units of the same value: U+00C0 and the like are no
+  // 1251 characters, so the answer is refused.
+  g_sameValueAnswer = true;
+  model.ScriptAnswer(frame);
   try {
     driver.SendCommand(1000, frame);
     ADD_FAILURE() << "no error";

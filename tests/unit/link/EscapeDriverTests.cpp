@@ -155,20 +155,24 @@ TEST_F(EscapeFixture, AFullExchangeWithTheRegister) {
   EXPECT_EQ(Calls("Purge"), (std::vector<std::string>{"Purge 3"}));
 }
 
-TEST_F(EscapeFixture, ASilentAdapterEndsAfterTheProtocolsEnqLimitWithNoConnection) {
+TEST_F(EscapeFixture, TheProtocolCountersReadZeroAndCannotBeSet) {
   TEscapeDriver driver(FakeEscapeLibrary::Table());
   driver.OpenPort();
   FakeEscapeLibrary::SetSilent(true);
-  struct Case {
-    int32_t maxEnq;
-  } cases[] = {{3}, {5}};
-  for (const Case& c : cases) {
-    driver.SetMaxEnqAttempts(c.maxEnq);
-    EXPECT_EQ(driver.GetMaxEnqAttempts(), c.maxEnq);
+  for (int32_t value : {1, 5}) {
+    SCOPED_TRACE(value);
+    driver.SetNakCount(value);
+    driver.SetMaxAnswerReads(value);
+    driver.SetMaxSendAttempts(value);
+    driver.SetMaxEnqAttempts(value);
+    EXPECT_EQ(driver.GetNakCount(), 0);
+    EXPECT_EQ(driver.GetMaxAnswerReads(), 0);
+    EXPECT_EQ(driver.GetMaxSendAttempts(), 0);
+    EXPECT_EQ(driver.GetMaxEnqAttempts(), 0);
+    // The protocol keeps its own limits: a silent adapter gets three ENQs, then -1.
     FakeEscapeLibrary::ClearCalls();
     EXPECT_EQ(Code([&] { driver.SendCommand(10000, kStatusFrame); }), E_NOHARDWARE);
-    // One ENQ per attempt; nothing else was written.
-    EXPECT_EQ(Calls("Send"), std::vector<std::string>(c.maxEnq, "Send 1 1000")) << c.maxEnq;
+    EXPECT_EQ(Calls("Send"), std::vector<std::string>(3, "Send 1 1000"));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "fakes/FakeRegisterLink.h"
 #include "link/DriverError.h"
 #include "link/PacketDriver.h"
+#include "link/untLogger.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
 
@@ -114,7 +115,8 @@ TEST_F(PacketFixture, EveryRequestLineByteForByteAfterTheSession) {
   driver->OpenPort();
   driver->LockPort();
   driver->UnlockPort();
-  driver->AdminUnlockPort(1);
+  // The driver's own port, whatever the argument says.
+  driver->AdminUnlockPort(7);
   driver->AdminUnlockPorts();
   EXPECT_EQ(driver->GetServerVersion(), "1.0.0 fake");
   EXPECT_EQ(driver->GetServerComputerName(), "PRINTHOST");
@@ -265,25 +267,60 @@ TEST_F(PacketFixture, AnInvalidBufferingTypeIsRefusedBeforeTheCommandIsQueued) {
   EXPECT_EQ(Lines().back(), "COMMAND 10270000" + HexString(CommandFrame(0x10)) + "\r\n");
 }
 
-TEST_F(PacketFixture, AFailedFlushKeepsTheCommandsAlreadyReportedAsDone) {
-  driver->OpenPort();
-  driver->SendCommand(10000, CommandFrame(0x80));
-  const std::string queued = driver->Buffer;
+TEST_F(PacketFixture, ABatchThatMayHaveRunIsNeverSentAgainAndItsCommandsAreLogged) {
+  logging::MemorySink sink;
+  SetLogEnabled(true);
   struct Failure {
     const char* name;
     std::function<void()> arm;
     int32_t code;
+    size_t ran;  // commands the register ran
   } failures[] = {
-      {"refused by the server", [&] { server.ForceReply({"302 Ошибка"}); }, 2},
-      {"reply lost after the batch ran", [&] { server.DropAfterNextCommand(); }, E_UNKNOWN},
+      {"reply lost after the batch ran", [&] { server.DropAfterNextCommand(); }, E_UNKNOWN, 4},
+      {"refused by the server", [&] { server.ForceReply({"302 Ошибка"}); }, 2, 0},
   };
   for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    reg.ClearRequests();
+    sink.Clear();
+    driver->OpenPort();
+    for (int i = 0; i < 3; ++i) driver->SendCommand(10000, CommandFrame(0x80));
     f.arm();
-    EXPECT_EQ(Code([&] { driver->SendCommand(10000, CommandFrame(0x85)); }), f.code) << f.name;
-    // The command that failed is its caller's to repeat; the sale before it stays queued.
-    EXPECT_EQ(driver->Buffer, queued) << f.name;
+    EXPECT_EQ(Code([&] { driver->SendCommand(10000, CommandFrame(0x85)); }), f.code);
+    EXPECT_TRUE(driver->Buffer.empty());
+    EXPECT_EQ(reg.Requests().size(), f.ran);
+    // One error line names every command of the batch, so the till can check the register.
+    size_t named = 0;
+    for (const logging::Record& r : sink.Records()) {
+      if (r.level != logging::Level::Error || r.message.find("80h") == std::string::npos) continue;
+      ++named;
+      size_t sales = 0;
+      for (size_t at = r.message.find("80h"); at != std::string::npos; at = r.message.find("80h", at + 1)) ++sales;
+      EXPECT_EQ(sales, 3u) << r.message;
+      EXPECT_NE(r.message.find("85h"), std::string::npos) << r.message;
+    }
+    EXPECT_EQ(named, 1u);
+    // The till repeats the close: the sales do not run a second time.
+    reg.ClearRequests();
+    driver->SendCommand(10000, CommandFrame(0x85));
+    ASSERT_EQ(reg.Requests().size(), 1u);
+    EXPECT_EQ(static_cast<uint8_t>(reg.Requests()[0][0]), 0x85);
   }
-  // The next flush sends the sale again, on a new connection with its session and port.
+  SetLogEnabled(false);
+}
+
+TEST_F(PacketFixture, ABatchThatCouldNotBeSentKeepsTheCommandsAlreadyReportedAsDone) {
+  driver->OpenPort();
+  driver->SendCommand(10000, CommandFrame(0x80));
+  const std::string queued = driver->Buffer;
+  // The connection is gone and the server cannot be reached: the batch never left.
+  wire.connected = false;
+  wire.refuseConnect = true;
+  EXPECT_EQ(Code([&] { driver->SendCommand(10000, CommandFrame(0x85)); }), E_UNKNOWN);
+  // The command that failed is its caller's to repeat; the sale before it stays queued.
+  EXPECT_EQ(driver->Buffer, queued);
+  // The next flush sends the sale once, on a new connection with its session and port.
+  wire.refuseConnect = false;
   wire.written.clear();
   driver->SendCommand(10000, CommandFrame(0x85));
   ASSERT_EQ(wire.written.size(), 3u);
@@ -291,6 +328,7 @@ TEST_F(PacketFixture, AFailedFlushKeepsTheCommandsAlreadyReportedAsDone) {
   EXPECT_EQ(wire.written[1], "OPENPORT 1 4800 100\r\n");
   EXPECT_EQ(wire.written[2], "COMMAND " + HexString(queued) + "10270000" + HexString(CommandFrame(0x85)) + "\r\n");
   EXPECT_TRUE(driver->Buffer.empty());
+  ASSERT_EQ(reg.Requests().size(), 2u);
 }
 
 TEST_F(PacketFixture, ClosingAndDisconnectingSendWhatIsQueuedFirst) {
@@ -310,15 +348,54 @@ TEST_F(PacketFixture, ClosingAndDisconnectingSendWhatIsQueuedFirst) {
   EXPECT_FALSE(wire.connected);
 }
 
-TEST_F(PacketFixture, AQueuedCommandThatFailsStopsTheBatchAndReportsItsError) {
-  reg.ForceError(0x80, 0x45);
-  driver->OpenPort();
+TEST_F(PacketFixture, ACommandThatFailsInsideABatchGivesItsErrorAndNamesWhatIsUnknown) {
+  logging::MemorySink sink;
+  SetLogEnabled(true);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> queued;
+    uint8_t failing;
+    std::vector<std::string> unknown;  // named in the error line, in batch order
+  } cases[] = {
+      {"a queued sale fails", {0x80, 0x82}, 0x80, {"82h", "85h"}},
+      // Two sales share a code: which of them failed cannot be told.
+      {"one of two sales fails", {0x82, 0x80, 0x80}, 0x80, {"80h", "80h", "85h"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reg.ClearRequests();
+    sink.Clear();
+    reg.ForceError(c.failing, 0x45);
+    driver->OpenPort();
+    for (uint8_t code : c.queued) driver->SendCommand(10000, CommandFrame(code));
+    EXPECT_EQ(Code([&] { driver->SendCommand(10000, CommandFrame(0x85)); }), 0x45);
+    // The answer of another command is never handed on as the close's answer.
+    EXPECT_TRUE(driver->Answer.empty());
+    EXPECT_TRUE(driver->Buffer.empty());
+    // The server stopped at the failing command: the close did not run.
+    ASSERT_FALSE(reg.Requests().empty());
+    EXPECT_EQ(static_cast<uint8_t>(reg.Requests().back()[0]), c.failing);
+    std::vector<std::string> errors;
+    for (const logging::Record& r : sink.Records())
+      if (r.level == logging::Level::Error) errors.push_back(r.message);
+    ASSERT_EQ(errors.size(), 1u);
+    size_t at = 0;
+    for (const std::string& name : c.unknown) {
+      at = errors[0].find(name, at);
+      ASSERT_NE(at, std::string::npos) << errors[0] << " lacks " << name;
+      ++at;
+    }
+  }
+  // The flushing command's own error is its answer, decoded as usual, and nothing is unknown.
+  sink.Clear();
+  reg.ForceError(0x85, 0x46);
   driver->SendCommand(10000, CommandFrame(0x80));
-  EXPECT_EQ(Code([&] { driver->SendCommand(10000, CommandFrame(0x85)); }), 0x45);
-  EXPECT_EQ(static_cast<uint8_t>(driver->Answer[2]), 0x80);
-  // The close did not run.
-  ASSERT_EQ(reg.Requests().size(), 1u);
-  EXPECT_EQ(static_cast<uint8_t>(reg.Requests()[0][0]), 0x80);
+  driver->SendCommand(10000, CommandFrame(0x85));
+  ASSERT_GE(driver->Answer.size(), 4u);
+  EXPECT_EQ(static_cast<uint8_t>(driver->Answer[2]), 0x85);
+  EXPECT_EQ(static_cast<uint8_t>(driver->Answer[3]), 0x46);
+  for (const logging::Record& r : sink.Records()) EXPECT_NE(r.level, logging::Level::Error) << r.message;
+  SetLogEnabled(false);
 }
 
 TEST_F(PacketFixture, ABatchAnswerThatIsNotAWholeFrameIsRefused) {
@@ -332,6 +409,7 @@ TEST_F(PacketFixture, ABatchAnswerThatIsNotAWholeFrameIsRefused) {
       {"300 020310001E00", E_NOHARDWARE},    // wrong check byte
       {"300 010310001E0D", E_NOHARDWARE},   // no STX
       {"300 02031000G51E0D", E_ANSWERLENGTH},  // hex decoding stopped early
+      {"300 020311001E0C", E_NOHARDWARE},    // the answer of a command not sent
   };
   for (const Case& c : cases) {
     server.ForceReply({c.reply});
