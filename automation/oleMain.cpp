@@ -9,6 +9,7 @@
 #include "automation/FastDispatch.h"
 #include "automation/TamokMembers.h"
 #include "cashlink/CashControl.h"
+#include "ui/PluginManager.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ TFiscalPrinter& TTamok::GetDriver() {
     driver_ = bridge::CreateEngine<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
     // Sales in the payment department go to the installed payment component.
     driver_->UsePlatformPayment();
+    // Loaded plug-ins hear of every command; the engine takes its use of them at the first.
+    driver_->SetPluginBroadcast(ui::MakePluginBroadcast());
     try {
       bridge::LoadParams(*driver_);
     } catch (const std::exception& ex) {

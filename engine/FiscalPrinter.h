@@ -503,9 +503,10 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t ResetECR();
   int32_t Connect2();
   // Tries every port 1..256 at every speed; on success the settings keep what was found and
-  // FOnDeviceFound stores them.
+  // are saved to the registry (SaveFoundDevice, or FOnDeviceFound in its place when set).
   int32_t FindDevice();
   std::function<void(TFiscalPrinter&)> FOnDeviceFound;
+  void SaveFoundDevice();
   // Protocol 1.6 or later, as the last device-type answer told.
   bool GetCapGetShortECRStatus() const;
   // The clock of the waits; nullptr gives the system clock. Not owned.

@@ -7,6 +7,7 @@
 
 #include "engine/FiscalPrinter.h"
 #include "link/DriverError.h"
+#include "link/untLogger.h"
 #include "link/PrinterDriver.h"
 #include "link/untUtil.h"
 
@@ -425,6 +426,19 @@ int32_t TFiscalPrinter::Connect2() {
   });
 }
 
+void TFiscalPrinter::SaveFoundDevice() {
+  // The parameters and the logical devices, under the registry lock, as SaveParams writes
+  // them; a failure is logged, and the settings found stay in the engine.
+  try {
+    RunUnderRegistryLock([&] {
+      SaveRegistryParams();
+      GetLogicDevices().Save();
+    });
+  } catch (const std::exception& e) {
+    GetLogger().Error("FindDevice", &e);
+  }
+}
+
 int32_t TFiscalPrinter::FindDevice() {
   return Checked([&] {
     const int32_t savedTimeout = Timeout;
@@ -470,6 +484,7 @@ int32_t TFiscalPrinter::FindDevice() {
     }
     // The register is there whatever the saving does: the settings keep what was found.
     if (FOnDeviceFound) FOnDeviceFound(*this);
+    else SaveFoundDevice();
     return ClearResult();
   });
 }

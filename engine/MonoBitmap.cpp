@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "Units/CodePage.h"
 #include "link/DriverError.h"
@@ -64,6 +63,7 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
 
 TMonoBitmap DecodeMonoBitmap(const std::string& file) {
   const TReader r(file);
+  if (file.size() > kMaxMonoBitmapFileSize) Fail("файл слишком велик");
   if (file.size() < kFileHeaderSize + kCoreHeaderSize || file[0] != 'B' || file[1] != 'M')
     Damaged();
   const uint64_t offBits = r.U(10, 4);
@@ -91,6 +91,8 @@ TMonoBitmap DecodeMonoBitmap(const std::string& file) {
     Damaged();
   }
   if (width <= 0 || height <= 0 || width > kMaxWidth || height > kMaxHeight) Damaged();
+  // A picture comes from anywhere: its size bounds the memory and the time it may cost.
+  if (width * height > kMaxMonoBitmapPixels) Fail("рисунок слишком велик");
 
   uint32_t masks[3] = {0, 0, 0};
   uint64_t paletteOffset = kFileHeaderSize + headerSize;
@@ -168,13 +170,28 @@ TMonoBitmap DecodeMonoBitmap(const std::string& file) {
 
 TMonoBitmap LoadMonoBitmap(const std::string& fileName) {
 #ifdef _WIN32
-  const std::filesystem::path path(cp::Cp1251ToWide(fileName));
+  return LoadMonoBitmap(std::filesystem::path(cp::Cp1251ToWide(fileName)));
 #else
-  const std::filesystem::path path(cp::Cp1251ToUtf8(fileName));
+  return LoadMonoBitmap(std::filesystem::path(cp::Cp1251ToUtf8(fileName)));
+#endif
+}
+
+TMonoBitmap LoadMonoBitmap(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::string fileName = cp::WideToCp1251(path.wstring());
+#else
+  const std::string fileName = cp::Utf8ToCp1251(path.string());
 #endif
   std::ifstream stream(path, std::ios::binary);
   if (!stream) Fail("не удалось открыть файл \"" + fileName + "\"");
-  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  // Read no more than the limit allows (one byte over tells that the file is too large), so a
+  // huge file or a device that never ends costs nothing.
+  std::string bytes;
+  char buffer[65536];
+  while (bytes.size() <= kMaxMonoBitmapFileSize &&
+         stream.read(buffer, sizeof buffer).gcount() > 0)
+    bytes.append(buffer, size_t(stream.gcount()));
   if (stream.bad()) Fail("не удалось прочитать файл \"" + fileName + "\"");
+  if (bytes.size() > kMaxMonoBitmapFileSize) Fail("файл \"" + fileName + "\" слишком велик");
   return DecodeMonoBitmap(bytes);
 }

@@ -9,7 +9,13 @@ export LC_ALL=ru_RU.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
+  wineboot -i >/dev/null 2>&1 </dev/null || true
+  wineserver -w
+fi
+# Windows of the settings interface are created and driven without any display: Wine's null
+# graphics driver (CI has no X server; a developer's DISPLAY must not matter either).
+if ! grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null || true
   wineserver -w
 fi
 wine_start_server() {

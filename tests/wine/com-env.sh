@@ -39,18 +39,19 @@ com_init() {
   exec 9>"$TAMOK_BUILD_DIR/com-scenarios.lock"
   flock -w 900 9 || { echo "FAIL $com_name: the other COM scenarios kept the lock"; exit 1; }
   COM_TMP=$(mktemp -d)
-  COM_FAKEREG_PID=""
-  COM_PORT_LINK=""
+  COM_FAKEREG_PIDS=()
+  COM_PORT_LINKS=()
   COM_LEFTOVER=""  # a file the scenario put beside the module
   trap com_cleanup EXIT
 }
 
 com_cleanup() {
-  if [ -n "$COM_FAKEREG_PID" ]; then
-    kill "$COM_FAKEREG_PID" 2>/dev/null
-    wait "$COM_FAKEREG_PID" 2>/dev/null
-  fi
-  [ -n "$COM_PORT_LINK" ] && rm -f "$COM_PORT_LINK"
+  local pid link
+  for pid in "${COM_FAKEREG_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for link in "${COM_PORT_LINKS[@]}"; do rm -f "$link"; done
   [ -n "$COM_LEFTOVER" ] && rm -f "$COM_LEFTOVER"
   rm -rf "$COM_TMP"
 }
@@ -105,25 +106,31 @@ com_same_results() {
   fi
 }
 
-# The native fake register on a pty, mapped to COM$1 of the prefix. Sets COM_CONTROL_PORT.
+# The native fake register on a pty, mapped to COM$1 of the prefix; further arguments go to
+# fakereg (a fixed speed, faults armed from the start). Sets COM_CONTROL_PORT. Several ports
+# may each get one; the clean-up stops them all.
 com_start_fakereg() {
   local com=$1 fakereg="${TAMOK_NATIVE_TOOLS_DIR:-}/fakereg"
+  shift
   if [ ! -x "$fakereg" ]; then
     echo "$com_name: no native fakereg at $fakereg; the register scenarios are skipped"
     return 2
   fi
-  "$fakereg" --link "$COM_TMP/ttyFR" --control 0 --ready-file "$COM_TMP/ready" \
-    --transcript "$COM_TMP/transcript" --seconds 600 >"$COM_TMP/fakereg.out" 2>&1 &
-  COM_FAKEREG_PID=$!
+  local dir="$COM_TMP/fakereg-com$com"
+  mkdir -p "$dir"
+  "$fakereg" --link "$dir/tty" --control 0 --ready-file "$dir/ready" \
+    --transcript "$dir/transcript" --seconds 600 "$@" >"$dir/out" 2>&1 &
+  COM_FAKEREG_PIDS+=($!)
   local i
   for i in $(seq 100); do
-    [ -f "$COM_TMP/ready" ] && break
+    [ -f "$dir/ready" ] && break
     sleep 0.1
   done
-  [ -f "$COM_TMP/ready" ] || { com_fail "the fake register did not start"; cat "$COM_TMP/fakereg.out"; return 1; }
-  COM_CONTROL_PORT=$(sed -n 's/^control \([0-9]*\)$/\1/p' "$COM_TMP/fakereg.out")
-  COM_PORT_LINK="$WINEPREFIX/dosdevices/com$com"
-  ln -sfn "$COM_TMP/ttyFR" "$COM_PORT_LINK"
+  [ -f "$dir/ready" ] || { com_fail "the fake register did not start"; cat "$dir/out"; return 1; }
+  COM_CONTROL_PORT=$(sed -n 's/^control \([0-9]*\)$/\1/p' "$dir/out")
+  local link="$WINEPREFIX/dosdevices/com$com"
+  ln -sfn "$dir/tty" "$link"
+  COM_PORT_LINKS+=("$link")
 }
 
 # One control line to the fake register; the reply must end with "ok".

@@ -11,6 +11,7 @@
 #include "fakes/ScriptedDriver.h"
 #include "link/DriverError.h"
 #include "link/PrinterDriver.h"
+#include "platform/Platform.h"
 #include "unit/engine/CommandCases.h"
 #include "unit/engine/EngineFixture.h"
 #include "unit/engine/TestBytes.h"
@@ -467,6 +468,28 @@ TEST_F(DocumentCommands, FindDeviceKeepsTheSettingsFound) {
   EXPECT_EQ(engine->BaudRate, 5);
   EXPECT_EQ(engine->Timeout, 500);
   EXPECT_EQ(saved, 1);
+}
+
+// Without a hook of its own the engine saves what it found, as SaveParams would: another
+// engine loads the port and speed found, and the time-out of before the search.
+TEST_F(DocumentCommands, FindDeviceSavesTheSettingsFound) {
+  auto store = platform::CreateMemorySettingsStore();
+  platform::SetCurrentUserSettingsForTesting(store.get());
+  std::vector<std::pair<int32_t, int32_t>> tried;
+  std::vector<int32_t> timeouts;
+  engine->SetDriverFactory([&](TFiscalPrinter&, int32_t) {
+    return std::make_unique<OnePortDriver>(2, 19200, tried, timeouts);
+  });
+  engine->Timeout = 700;
+  engine->ComNumber = 1;
+  engine->BaudRate = 1;
+  EXPECT_EQ(engine->FindDevice(), 0);
+  TFiscalPrinter other;
+  EXPECT_EQ(other.LoadParams(true), 0);
+  EXPECT_EQ(other.ComNumber, 2);
+  EXPECT_EQ(other.BaudRate, 3);
+  EXPECT_EQ(other.Timeout, 700);
+  platform::SetCurrentUserSettingsForTesting(nullptr);
 }
 
 TEST_F(DocumentCommands, FindDeviceWithoutARegisterPutsTheSettingsBack) {

@@ -17,6 +17,7 @@
 #include "fakes/FakeRegisterGraphics.h"
 #include "fakes/FakeRegisterLink.h"
 #include "fakes/TempFolder.h"
+#include "fakes/TestBitmaps.h"
 #include "link/DriverError.h"
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
@@ -33,67 +34,11 @@ using GraphicsRegisterDriver = FakeLineDriver;
 
 // ---- Bitmap files ---------------------------------------------------------------------------
 
-using Pixel = std::function<bool(int x, int y)>;  // true for black, y = 0 the top row
-
-void Put16(std::string& s, size_t at, uint32_t v) {
-  s[at] = char(v & 0xFF);
-  s[at + 1] = char((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-// A bitmap file with an info header: 1 bit per pixel (palette black/white in the order asked)
-// or 24 bits per pixel; bottom-up unless asked otherwise.
-std::string MakeBmp(int width, int height, int bits, const Pixel& black, bool topDown = false,
-                    bool whiteFirst = false) {
-  const size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
-  const size_t palette = bits == 1 ? 8 : 0;
-  const size_t off = 14 + 40 + palette;
-  std::string f(off + stride * size_t(height), '\0');
-  f[0] = 'B';
-  f[1] = 'M';
-  Put32(f, 2, uint32_t(f.size()));
-  Put32(f, 10, uint32_t(off));
-  Put32(f, 14, 40);
-  Put32(f, 18, uint32_t(width));
-  Put32(f, 22, uint32_t(topDown ? -height : height));
-  Put16(f, 26, 1);
-  Put16(f, 28, uint32_t(bits));
-  if (bits == 1) {
-    const uint32_t white = 0x00FFFFFF;
-    Put32(f, 54, whiteFirst ? white : 0);
-    Put32(f, 58, whiteFirst ? 0 : white);
-  }
-  for (int y = 0; y < height; ++y) {
-    const size_t row = off + size_t(topDown ? y : height - 1 - y) * stride;
-    for (int x = 0; x < width; ++x) {
-      const bool b = black(x, y);
-      if (bits == 1) {
-        // Index 0 is black unless white comes first.
-        const bool setBit = whiteFirst ? b : !b;
-        if (setBit) f[row + size_t(x) / 8] = char(uint8_t(f[row + size_t(x) / 8]) | (0x80u >> (x % 8)));
-      } else {
-        const char v = b ? '\0' : '\xFF';
-        f[row + size_t(x) * 3] = f[row + size_t(x) * 3 + 1] = f[row + size_t(x) * 3 + 2] = v;
-      }
-    }
-  }
-  return f;
-}
-
-// The 40-byte line the register should hold for row y: dot d (bit d mod 8 of byte d div 8)
-// is picture pixel d - 8 * indent.
-std::string ExpectedLine(int width, int y, size_t indent, const Pixel& black) {
-  std::string line(40, '\0');
-  for (int d = 0; d < 320; ++d) {
-    const int x = d - int(indent) * 8;
-    if (x >= 0 && x < width && black(x, y)) line[size_t(d / 8)] = char(uint8_t(line[size_t(d / 8)]) | (1u << (d % 8)));
-  }
-  return line;
-}
-
-bool Pattern(int x, int y) { return (x * 7 + y * 3) % 5 < 2; }
+using testbmp::ExpectedLine;
+using testbmp::MakeBmp;
+using testbmp::Pattern;
+using testbmp::Pixel;
+using testbmp::Put32;
 
 class ScriptedProgress : public TProgressView {
  public:
@@ -262,6 +207,24 @@ TEST_F(GraphicsOnFakeRegister, DamagedOrMissingPicturesGiveAClearErrorAndSendNot
   }
   engine.FileName = (folder / "missing.bmp").string();
   EXPECT_EQ(engine.LoadImage(), -8);
+  EXPECT_TRUE(reg.Requests().empty());
+}
+
+// A picture comes from anywhere: a file too large to be a picture the register can hold, or
+// a header that asks for too many pixels, is refused before anything is read into memory.
+TEST_F(GraphicsOnFakeRegister, OversizedPicturesAreRefused) {
+  std::string big = MakeBmp(16, 4, 1, Pattern);
+  big.resize(kMaxMonoBitmapFileSize + 1, '\0');
+  engine.FileName = WriteBmp(big);
+  EXPECT_EQ(engine.LoadImage(), -8);
+  EXPECT_NE(engine.ResultCodeDescription.find("слишком велик"), std::string::npos);
+  std::string many = MakeBmp(16, 4, 1, Pattern);
+  Put32(many, 18, 8192);
+  Put32(many, 22, 8192);
+  engine.FileName = WriteBmp(many);
+  EXPECT_EQ(engine.LoadImage(), -8);
+  EXPECT_NE(engine.ResultCodeDescription.find("рисунок слишком велик"), std::string::npos);
+  EXPECT_THROW(DecodeMonoBitmap(big), EDriverError);
   EXPECT_TRUE(reg.Requests().empty());
 }
 

@@ -1,0 +1,144 @@
+// Plug-ins: the test plug-ins of tests/fakes/plugin, which tests/scripts/ui_forms.sh puts into
+// the "Plugins" folders beside this program and beside Tamok.dll for its run. The list dialog
+// loads them through its own use of the shared manager; a driver object notifies them after
+// every command.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "fakes/FakeControl.h"
+#include "link/untLogger.h"
+#include "tests/ui/DriverFixture.h"
+#include "tests/ui/PluginLog.h"
+#include "tests/ui/UiHarness.h"
+#include "ui/PluginManager.h"
+#include "ui/fmuPlugins.h"
+
+using namespace uitest;
+
+namespace {
+
+bool Logged(const std::vector<std::string>& messages, const std::string& start, const std::string& tail) {
+  for (const std::string& m : messages)
+    if (m.rfind(start, 0) == 0 && m.size() >= tail.size() && m.compare(m.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  return false;
+}
+
+TEST(Plugins, TheListShowsEachPluginAndConfiguresTheSelectedOne) {
+  if (!HasTestPlugin(ui::PluginFolder())) GTEST_SKIP() << "no test plug-ins (run by tests/scripts/ui_forms.sh)";
+  TPluginLog log;
+  logging::MemorySink sink;
+  SetLogEnabled(true);
+  ASSERT_EQ(ui::PluginManagerUsers(), 0);
+
+  std::vector<std::wstring> items;
+  std::wstring author, description;
+  int usersMeanwhile = -1;
+  std::vector<std::string> beforeSelection;
+  TModalDriver driver([&](DWORD ui) {
+    HWND w = WaitForThreadWindow(ui, L"Загруженные модули");
+    if (!w) return;
+    usersMeanwhile = ui::PluginManagerUsers();
+    HWND list = GetDlgItem(w, ui::fmPlugins::clbPlugins);
+    items = ListItems(list);
+    // Nothing selected: configuring does nothing.
+    Click(GetDlgItem(w, ui::fmPlugins::btnConfigure));
+    beforeSelection = log.Lines();
+    SelectList(list, 0);
+    author = Text(GetDlgItem(w, ui::fmPlugins::labAuthor));
+    description = Text(GetDlgItem(w, ui::fmPlugins::labDescription));
+    Click(GetDlgItem(w, ui::fmPlugins::btnConfigure));
+    // A double click configures too.
+    SendMessageTimeoutW(w, WM_COMMAND, MAKEWPARAM(ui::fmPlugins::clbPlugins, LBN_DBLCLK), LPARAM(list),
+                        SMTO_NORMAL, 5000, nullptr);
+    PostCommand(w, ui::fmPlugins::btnClose);
+  });
+  ui::ShowPluginsDlg(nullptr, nullptr);
+  ASSERT_TRUE(driver.Join());
+  SetLogEnabled(false);
+
+  EXPECT_EQ(items, std::vector<std::wstring>{L"Тестовый модуль"}) << "the refused ones are not listed";
+  EXPECT_EQ(author, L"Отдел испытаний");
+  EXPECT_EQ(description, L"Записывает каждое уведомление драйвера в файл.");
+  EXPECT_EQ(usersMeanwhile, 1) << "the open list holds the manager";
+  EXPECT_EQ(beforeSelection, std::vector<std::string>{});
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"configure 1", "configure 1", "done"}))
+      << "configured twice, unloaded when the list closed";
+  EXPECT_EQ(ui::PluginManagerUsers(), 0);
+
+  const auto messages = sink.Messages();
+  EXPECT_TRUE(Logged(messages, "Модуль загружен: ", "TestPlugin.dll"));
+  EXPECT_TRUE(Logged(messages, "Модуль отклонён: ", "NoVersionPlugin.dll: нет функции TamokPluginInit"));
+  EXPECT_TRUE(Logged(messages, "Модуль отклонён: ", "WrongVersionPlugin.dll: версия интерфейса 2, нужна 1"));
+}
+
+TEST(Plugins, AMissingFolderGivesAnEmptyList) {
+  wchar_t dir[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, dir);
+  ui::TPluginManager manager(std::filesystem::path(dir) / L"tamok-no-such-folder" / L"Plugins");
+  manager.LoadPlugins();
+  EXPECT_EQ(manager.Count(), 0);
+  EXPECT_FALSE(manager.Configure(0, nullptr));
+  manager.Broadcast(0, std::string(8, '\0'));
+}
+
+// The search's worker sends notices while the window's thread takes and gives back uses of
+// the manager (the list of plug-ins opened and closed): every notice reaches the plug-in
+// exactly once and the count ends at zero, however the two interleave.
+TEST(Plugins, UsesAndNoticesFromTwoThreadsAreSerialised) {
+  if (!HasTestPlugin(ui::PluginFolder())) GTEST_SKIP() << "no test plug-ins (run by tests/scripts/ui_forms.sh)";
+  TPluginLog log;
+  constexpr int kRounds = 60;
+  std::thread worker([] {
+    for (int i = 0; i < kRounds; ++i) {
+      ui::TPluginUse use;
+      use.Broadcast(0, std::string(8, '\0'));
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    ui::TPluginManager& m = ui::GetPluginManager();
+    EXPECT_EQ(m.Count(), 1);
+    ui::ReleasePluginManager();
+  }
+  worker.join();
+  EXPECT_EQ(ui::PluginManagerUsers(), 0);
+  int notices = 0;
+  for (const std::string& line : log.Lines())
+    if (line.rfind("notice 0 code 00 size 8", 0) == 0) ++notices;
+  EXPECT_EQ(notices, kRounds);
+}
+
+TEST(Plugins, ADriverObjectNotifiesThemOnceAfterEveryCommand) {
+  const std::filesystem::path dllPlugins = DriverPluginFolder();
+  if (!HasTestPlugin(dllPlugins) || !FakeRegisterPort() || !FakeControlPort())
+    GTEST_SKIP() << "no test plug-ins or no fake register (run by tests/scripts/ui_forms.sh)";
+  TPluginLog log;
+  fakereg::ControlClient control;
+  control.Connect("127.0.0.1", FakeControlPort());
+  control.Command("reset");
+  {
+    auto d = NewDriver();
+    ASSERT_TRUE(d);
+    ui::TDriver driver(d.Get());
+    driver.Set(&tlb::ITamok48::put_ComNumber, FakeRegisterPort());
+    EXPECT_EQ(driver.Call(&tlb::ITamok48::GetECRStatus), 0);
+    EXPECT_EQ(driver.Call(&tlb::ITamok48::Beep), 0);
+    EXPECT_EQ(driver.Call(&tlb::ITamok48::GetECRStatus), 0);
+  }
+  std::vector<std::string> expected;
+  for (const std::string& hex : control.Command("requests"))
+    expected.push_back("notice 0 code " + hex.substr(0, 2) + " size 8 result 0");
+  ASSERT_GE(expected.size(), 3u);
+  std::vector<std::string> notices;
+  for (const std::string& line : log.Lines())
+    if (line.rfind("notice", 0) == 0) notices.push_back(line);
+  EXPECT_EQ(notices, expected) << "one notice per command the register executed, with its code";
+}
+
+}  // namespace

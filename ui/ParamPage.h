@@ -1,0 +1,70 @@
+#pragma once
+// TParamPage: a borderless settings sub-page embedded in a panel of a host form (the
+// connection pages in the main settings page, the pages of the extended parameters dialog).
+// It moves values between its controls and the driver. TParamPages is the list of one host's
+// pages; it owns them and hands every page the driver.
+#include <vector>
+
+#include "ui/SizeableForm.h"
+#include "ui/TamokDriver.h"
+
+namespace ui {
+
+class TParamPages;
+
+class TParamPage : public TSizeableForm {
+ public:
+  explicit TParamPage(const TFormDef& layout) : TSizeableForm(layout) {}
+  ~TParamPage() override;
+
+  // Fill the controls from the driver.
+  virtual void UpdatePage() {}
+  // Put the page's default values into its controls.
+  virtual void SetDefaults() {}
+  // Write the controls into the driver. Raises for a value that cannot be written.
+  virtual void UpdateObject() {}
+
+  // Leaves the current list, then joins pages (when given).
+  void SetPages(TParamPages* pages);
+  TParamPages* Pages() const { return pages_; }
+  // The driver of the page's list; a page outside any list has none (raises).
+  TDriver GetDriver() const;
+
+ private:
+  friend class TParamPages;
+  TParamPages* pages_ = nullptr;
+};
+
+class TParamPages {
+ public:
+  explicit TParamPages(TDriver driver) : driver_(std::move(driver)) {}
+  ~TParamPages();
+  TParamPages(const TParamPages&) = delete;
+  TParamPages& operator=(const TParamPages&) = delete;
+
+  int Count() const { return static_cast<int>(pages_.size()); }
+  TParamPage* Items(int index) const { return pages_.at(size_t(index)); }
+  // Takes ownership of the page and appends it.
+  void InsertPage(TParamPage* page);
+  // Gives the page up (the caller owns it again).
+  void RemovePage(TParamPage* page);
+  void UpdatePages();
+  void UpdateObjects();
+
+  const TDriver& Driver() const { return driver_; }
+  int ItemIndex = -1;
+  // The current page, or nullptr when ItemIndex names none.
+  TParamPage* Current() const {
+    return ItemIndex >= 0 && ItemIndex < Count() ? Items(ItemIndex) : nullptr;
+  }
+
+ private:
+  std::vector<TParamPage*> pages_;
+  TDriver driver_;
+};
+
+// Shows the page at index inside host (aligned to its client area) and hides the one shown
+// before; the index becomes the list's ItemIndex, also when it names no page.
+void ShowParamPage(TParamPages& pages, HWND host, int index);
+
+}  // namespace ui

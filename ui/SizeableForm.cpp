@@ -1,0 +1,408 @@
+#include "ui/SizeableForm.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "ui/UiUtil.h"
+
+namespace ui {
+
+// ---- fonts ----------------------------------------------------------------------------------
+
+int FontPixelHeight(int points) { return -MulDiv(points, 96, 72); }
+
+TFontHandle::TFontHandle(const TFontData& data) {
+  std::wstring name = Wide(data.Name);
+  h_ = CreateFontW(FontPixelHeight(data.Size), 0, 0, 0, data.Bold ? FW_BOLD : FW_NORMAL,
+                   data.Italic, data.Underline, data.StrikeOut, BYTE(data.CharSet),
+                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                   DEFAULT_PITCH | FF_DONTCARE, name.c_str());
+}
+
+TFontHandle& TFontHandle::operator=(TFontHandle&& o) noexcept {
+  if (this != &o) {
+    if (h_) DeleteObject(h_);
+    h_ = o.h_;
+    o.h_ = nullptr;
+  }
+  return *this;
+}
+
+TFontHandle::~TFontHandle() {
+  if (h_) DeleteObject(h_);
+}
+
+namespace {
+
+BOOL CALLBACK SetFontOne(HWND child, LPARAM font) {
+  SendMessageW(child, WM_SETFONT, WPARAM(font), TRUE);
+  return TRUE;
+}
+
+BOOL CALLBACK CollectButton(HWND child, LPARAM list) {
+  if (TSizeableForm::IsPushButton(child)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
+}  // namespace
+
+void SetFontRecursive(HWND window, HFONT font) {
+  if (!window || !font) return;
+  EnumChildWindows(window, SetFontOne, LPARAM(font));
+}
+
+// ---- the worker of RunAsync -----------------------------------------------------------------
+
+struct TSizeableForm::TAsync {
+  std::function<void()> work;
+  std::exception_ptr error;
+  HANDLE done = nullptr;  // set when work has returned
+  std::thread thread;
+  ~TAsync() {
+    if (thread.joinable()) thread.detach();
+    if (done) CloseHandle(done);
+  }
+};
+
+// ---- the form -------------------------------------------------------------------------------
+
+TSizeableForm::TSizeableForm(const TFormDef& layout) : layout_(layout) {
+  TRegistryUtils::LoadFont(font_);
+  fontHandle_ = TFontHandle(font_);
+}
+
+TSizeableForm::~TSizeableForm() {
+  // A worker still at the register: wait for it (it ends within the command time-outs); it
+  // holds its own references, so it may outlive the form when even that wait ends.
+  if (async_) {
+    WaitForSingleObject(async_->done, kDeviceActionDeadlineMs);
+    if (WaitForSingleObject(async_->done, 0) == WAIT_OBJECT_0 && async_->thread.joinable())
+      async_->thread.join();
+    async_.reset();
+  }
+  if (handle_) {
+    HWND h = handle_;
+    SetWindowLongPtrW(h, DWLP_USER, 0);
+    handle_ = nullptr;
+    if (modal_) EndDialog(h, IDCANCEL);
+    else DestroyWindow(h);
+  }
+}
+
+namespace {
+
+// An empty dialog template: the controls come from the layout table.
+struct alignas(4) TEmptyTemplate {
+  WORD words[16] = {};
+};
+
+TEmptyTemplate MakeTemplate(DWORD style, DWORD exStyle) {
+  TEmptyTemplate t;
+  DLGTEMPLATE head{};
+  head.style = style;
+  head.dwExtendedStyle = exStyle;
+  head.cdit = 0;
+  std::memcpy(t.words, &head, sizeof head);  // menu, class and title words stay 0
+  return t;
+}
+
+}  // namespace
+
+INT_PTR TSizeableForm::ShowModal(HWND owner) {
+  if (handle_) return -1;
+  modal_ = true;
+  child_ = false;
+  modalResult_ = 0;
+  TEmptyTemplate t = MakeTemplate(layout_.Style & ~WS_VISIBLE, layout_.ExStyle);
+  INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                                      reinterpret_cast<LPCDLGTEMPLATEW>(t.words), owner,
+                                      DialogProc, reinterpret_cast<LPARAM>(this));
+  modal_ = false;
+  return r;
+}
+
+HWND TSizeableForm::CreateModeless(HWND owner, bool show) {
+  if (handle_) return handle_;
+  modal_ = false;
+  child_ = false;
+  modalResult_ = 0;
+  TEmptyTemplate t = MakeTemplate(layout_.Style & ~WS_VISIBLE, layout_.ExStyle);
+  HWND h = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                      reinterpret_cast<LPCDLGTEMPLATEW>(t.words), owner,
+                                      DialogProc, reinterpret_cast<LPARAM>(this));
+  if (h && show) ShowWindow(h, SW_SHOW);
+  return h;
+}
+
+HWND TSizeableForm::CreateChild(HWND parent) {
+  if (handle_) return handle_;
+  modal_ = false;
+  child_ = true;
+  TEmptyTemplate t = MakeTemplate(WS_CHILD | WS_CLIPSIBLINGS | DS_CONTROL, WS_EX_CONTROLPARENT);
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                    reinterpret_cast<LPCDLGTEMPLATEW>(t.words), parent,
+                                    DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+void TSizeableForm::Close(INT_PTR result) {
+  modalResult_ = result;
+  if (!handle_) return;
+  if (modal_) EndDialog(handle_, result);
+  else if (!child_) DestroyWindow(handle_);
+}
+
+void TSizeableForm::ApplyGeometry() {
+  if (!handle_) return;
+  if (child_) {
+    SetWindowPos(handle_, nullptr, 0, 0, layout_.ClientWidth, layout_.ClientHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    return;
+  }
+  RECT r{0, 0, layout_.ClientWidth, layout_.ClientHeight};
+  const DWORD style = DWORD(GetWindowLongPtrW(handle_, GWL_STYLE));
+  const DWORD exStyle = DWORD(GetWindowLongPtrW(handle_, GWL_EXSTYLE));
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  RECT centre = area;
+  HWND owner = GetWindow(handle_, GW_OWNER);
+  if (layout_.Position == TFormPosition::OwnerCenter && owner) GetWindowRect(owner, &centre);
+  int x = 0, y = 0;
+  if (layout_.Position == TFormPosition::Designed) {
+    RECT now{};
+    GetWindowRect(handle_, &now);
+    x = now.left;
+    y = now.top;
+  } else {
+    x = centre.left + (centre.right - centre.left - width) / 2;
+    y = centre.top + (centre.bottom - centre.top - height) / 2;
+  }
+  // Never outside the screen.
+  x = std::max<int>(area.left, std::min<int>(x, area.right - width));
+  y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
+  SetWindowPos(handle_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TSizeableForm::SetFont(const TFontData& font) {
+  font_ = font;
+  fontHandle_ = TFontHandle(font_);
+  if (handle_) {
+    SendMessageW(handle_, WM_SETFONT, WPARAM(fontHandle_.Get()), FALSE);
+    SetFontRecursive(handle_, fontHandle_.Get());
+    InvalidateRect(handle_, nullptr, TRUE);
+  }
+}
+
+// ---- buttons --------------------------------------------------------------------------------
+
+bool TSizeableForm::IsPushButton(HWND window) {
+  wchar_t cls[16] = {};
+  if (!GetClassNameW(window, cls, 16) || _wcsicmp(cls, L"Button") != 0) return false;
+  const LONG_PTR type = GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+void TSizeableForm::EnableButton(HWND control, bool enable) {
+  if (!control || !IsPushButton(control)) return;
+  auto it = std::find(disabledButtons_.begin(), disabledButtons_.end(), control);
+  if (!enable) {
+    if (IsWindowEnabled(control)) {
+      if (it == disabledButtons_.end()) disabledButtons_.push_back(control);
+      EnableWindow(control, FALSE);
+    }
+  } else if (it != disabledButtons_.end()) {
+    disabledButtons_.erase(it);
+    EnableWindow(control, TRUE);
+  }
+}
+
+void TSizeableForm::EnableButtons(bool enable) {
+  if (!handle_) return;
+  std::vector<HWND> buttons;
+  EnumChildWindows(handle_, CollectButton, LPARAM(&buttons));
+  // EnumChildWindows lists a parent before its children; the children go first.
+  std::reverse(buttons.begin(), buttons.end());
+  for (HWND b : buttons) {
+    if (!enable) {
+      if (GetFocus() == b) focusedButton_ = b;
+      EnableButton(b, false);
+    } else {
+      EnableButton(b, true);
+    }
+  }
+  if (enable && focusedButton_ && IsWindow(focusedButton_) && IsWindowEnabled(focusedButton_) &&
+      IsWindowVisible(focusedButton_))
+    SetFocus(focusedButton_);
+}
+
+// ---- errors ---------------------------------------------------------------------------------
+
+void TSizeableForm::ShowError(const std::exception& e) { ShowError(ExceptionText(e).c_str()); }
+
+void TSizeableForm::ShowError(const wchar_t* message) {
+  MessageBoxW(handle_ ? handle_ : GetActiveWindow(), message, kAppTitle, MB_OK | MB_ICONERROR);
+}
+
+// ---- device actions off the window's thread -------------------------------------------------
+
+void TSizeableForm::RunAsync(std::function<void()> work, std::function<void()> done) {
+  if (async_) throw EUiError(L"Операция уже выполняется");
+  auto job = std::make_shared<TAsync>();
+  job->work = std::move(work);
+  job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!job->done) throw EUiError(L"Не удалось создать событие");
+  HWND target = handle_;
+  asyncDone_ = std::move(done);
+  async_ = job;
+  // The worker keeps the job alive by itself: it may outlive the form.
+  job->thread = std::thread([job, target] {
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    try {
+      job->work();
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+    job->work = nullptr;  // its references go on this thread
+    if (SUCCEEDED(init)) CoUninitialize();
+    SetEvent(job->done);
+    if (target) PostMessageW(target, WM_TAMOK_ASYNC_DONE, 0, 0);
+  });
+}
+
+void TSizeableForm::FinishAsync() {
+  if (!async_ || WaitForSingleObject(async_->done, 0) != WAIT_OBJECT_0) return;
+  std::shared_ptr<TAsync> job = std::move(async_);
+  async_.reset();
+  if (job->thread.joinable()) job->thread.join();
+  std::function<void()> done = std::move(asyncDone_);
+  asyncDone_ = nullptr;
+  std::exception_ptr error = job->error;
+  // done first (it turns the buttons back on), then the error, both inside the wrapper of the
+  // message that brought us here.
+  if (done) done();
+  if (error) std::rethrow_exception(error);
+}
+
+bool TSizeableForm::WaitIdle(DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (async_) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    HANDLE event = async_->done;
+    DWORD r = MsgWaitForMultipleObjects(1, &event, FALSE, DWORD(deadline - now), QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) {
+      try {
+        FinishAsync();
+      } catch (const std::exception& e) {
+        ShowError(e);
+      }
+      break;
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        return false;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return !async_;
+}
+
+// ---- messages -------------------------------------------------------------------------------
+
+void TSizeableForm::SetMessageResult(LRESULT value) {
+  if (handle_) SetWindowLongPtrW(handle_, DWLP_MSGRESULT, value);
+}
+
+bool TSizeableForm::OnCommand(int id, int, HWND) {
+  if (id == IDCANCEL && !child_) {
+    Close(IDCANCEL);
+    return true;
+  }
+  return false;
+}
+
+bool TSizeableForm::OnNotify(NMHDR*, LRESULT*) { return false; }
+
+INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowTextW(handle_, layout_.Caption ? layout_.Caption : L"");
+      SendMessageW(handle_, WM_SETFONT, WPARAM(fontHandle_.Get()), FALSE);
+      ApplyGeometry();
+      CreateControls(handle_, layout_.Controls, fontHandle_.Get());
+      OnCreate();
+      return TRUE;
+    }
+    case WM_COMMAND:
+      return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE : FALSE;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (OnNotify(reinterpret_cast<NMHDR*>(lParam), &result)) {
+        SetMessageResult(result);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CLOSE:
+      if (!child_) Close(IDCANCEL);
+      return TRUE;
+    case WM_TAMOK_ASYNC_DONE:
+      FinishAsync();
+      return TRUE;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: {
+      // The settings font has a colour of its own.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, COLORREF(font_.Color));
+      const bool window = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+      const int colour = window ? COLOR_WINDOW : COLOR_BTNFACE;
+      SetBkColor(dc, GetSysColor(colour));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(colour));
+    }
+    case WM_DESTROY:
+      OnDestroy();
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+INT_PTR TSizeableForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return HandleMessage(message, wParam, lParam);
+  } catch (const std::exception& e) {
+    ShowError(e);
+  } catch (...) {
+    ShowError(L"Неизвестная ошибка");
+  }
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+INT_PTR CALLBACK TSizeableForm::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TSizeableForm* self = nullptr;
+  if (message == WM_INITDIALOG) {
+    self = reinterpret_cast<TSizeableForm*>(lParam);
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+    self->handle_ = window;
+  } else {
+    self = reinterpret_cast<TSizeableForm*>(GetWindowLongPtrW(window, DWLP_USER));
+  }
+  if (!self) return FALSE;
+  INT_PTR r = self->Dispatch(message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, DWLP_USER, 0);
+    self->handle_ = nullptr;
+  }
+  return r;
+}
+
+}  // namespace ui

@@ -1,0 +1,142 @@
+#pragma once
+// TSizeableForm: the base of every dialog and page of the settings interface. A form is a
+// dialog-manager window (so Tab, Enter and Esc work as in any dialog) built from an empty
+// in-memory template; its controls come from its layout table (FormLayout.h) in pixels, and
+// its font is the settings font from the registry, set on every control at run time.
+//
+// A form can be
+//   - modal:     ShowModal(owner) runs the dialog manager's loop until Close;
+//   - modeless:  CreateModeless(owner) returns the window at once (what tests use to drive a
+//                form by window messages);
+//   - a child:   CreateChild(parent) for pages embedded in a host (property page, sub-pages).
+//
+// Every message goes through one wrapper: an exception that escapes a handler is shown in a
+// message box titled "Тамок" and the form goes on. Device actions that talk to the register run
+// on a worker thread (RunAsync), so the form's message loop never waits for the register.
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/RegistryUtils.h"
+#include "ui/FormLayout.h"
+
+namespace ui {
+
+// The caption of every message box of the settings interface.
+inline constexpr const wchar_t* kAppTitle = L"Тамок";
+
+// An owned GDI font made from the settings font data.
+class TFontHandle {
+ public:
+  TFontHandle() = default;
+  explicit TFontHandle(const TFontData& data);
+  TFontHandle(const TFontHandle&) = delete;
+  TFontHandle& operator=(const TFontHandle&) = delete;
+  TFontHandle(TFontHandle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  TFontHandle& operator=(TFontHandle&& o) noexcept;
+  ~TFontHandle();
+  HFONT Get() const { return h_; }
+
+ private:
+  HFONT h_ = nullptr;
+};
+
+// Font height in pixels at the 96 dpi of the layouts, for a size in points.
+int FontPixelHeight(int points);
+
+class TSizeableForm {
+ public:
+  explicit TSizeableForm(const TFormDef& layout);
+  virtual ~TSizeableForm();
+  TSizeableForm(const TSizeableForm&) = delete;
+  TSizeableForm& operator=(const TSizeableForm&) = delete;
+
+  // Runs the form modally (the owner is disabled meanwhile); the result given to Close.
+  INT_PTR ShowModal(HWND owner);
+  // Creates the form without waiting (shown unless show is false); the window, or nullptr on
+  // failure. Tests open forms this way and drive them by window messages.
+  HWND CreateModeless(HWND owner, bool show = true);
+  // Creates the form hidden as a child window of parent (DS_CONTROL).
+  HWND CreateChild(HWND parent);
+  // Ends a modal run with the result, or destroys a modeless window.
+  void Close(INT_PTR result);
+  INT_PTR ModalResult() const { return modalResult_; }
+
+  HWND Handle() const { return handle_; }
+  HWND Item(int id) const { return handle_ ? GetDlgItem(handle_, id) : nullptr; }
+  const TFormDef& Layout() const { return layout_; }
+
+  // The form's font: set on the form and every control in it.
+  const TFontData& Font() const { return font_; }
+  virtual void SetFont(const TFontData& font);
+  HFONT FontHandle() const { return fontHandle_.Get(); }
+
+  // Disables (false) or re-enables (true) every push button of the form and of the windows in
+  // it. Buttons that were already disabled stay disabled; the focused button gets the focus
+  // back.
+  virtual void EnableButtons(bool enable);
+  void EnableButton(HWND control, bool enable);
+  HWND FocusedButton() const { return focusedButton_; }
+
+  // A message box owned by the form with the exception's message, "Тамок" and the error icon.
+  virtual void ShowError(const std::exception& e);
+  void ShowError(const wchar_t* message);
+
+  // Runs work on a worker thread with a COM apartment of its own; then, on the form's thread,
+  // done. An exception of work is shown (ShowError) after done. The form is busy meanwhile.
+  // work must touch no window: only the driver and the values it captured.
+  void RunAsync(std::function<void()> work, std::function<void()> done);
+  bool Busy() const { return static_cast<bool>(async_); }
+  // Waits for a running RunAsync, dispatching messages meanwhile; false when timeoutMs passed.
+  bool WaitIdle(DWORD timeoutMs);
+  // The longest wait for a device action: longer than any command time-out of the register.
+  static constexpr DWORD kDeviceActionDeadlineMs = 180000;
+
+  static bool IsPushButton(HWND window);
+
+ protected:
+  // The window exists and its controls are created; fill them here.
+  virtual void OnCreate() {}
+  // WM_COMMAND from a control or the keyboard; true when handled.
+  virtual bool OnCommand(int id, int code, HWND control);
+  // WM_NOTIFY; true when handled (result in *result).
+  virtual bool OnNotify(NMHDR* header, LRESULT* result);
+  // Every message; the default handles creation, commands, notifications, colours and close.
+  // Return as a dialog procedure does; set a message result with SetMessageResult.
+  virtual INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void SetMessageResult(LRESULT value);
+  // The window is being destroyed.
+  virtual void OnDestroy() {}
+  // Sets the form's client size (pixels) and, for a top-level form, its place on the screen.
+  void ApplyGeometry();
+
+  TFormDef layout_;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  void FinishAsync();
+
+  struct TAsync;
+  HWND handle_ = nullptr;
+  bool modal_ = false;
+  bool child_ = false;
+  INT_PTR modalResult_ = 0;
+  TFontData font_;
+  TFontHandle fontHandle_;
+  HWND focusedButton_ = nullptr;
+  std::vector<HWND> disabledButtons_;  // the buttons EnableButtons(false) disabled
+  std::shared_ptr<TAsync> async_;
+  std::function<void()> asyncDone_;
+};
+
+// The message a worker posts to its form when it is done.
+inline constexpr UINT WM_TAMOK_ASYNC_DONE = WM_APP + 0x100;
+
+// Applies the font to a window and, recursively, to every window in it.
+void SetFontRecursive(HWND window, HFONT font);
+
+}  // namespace ui
