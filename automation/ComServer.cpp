@@ -119,9 +119,18 @@ HRESULT RegisterTypeLibrary(TRegistryChanges& changes) {
 }
 
 HRESULT UnregisterTypeLibrary() {
-  HRESULT hr = UnRegisterTypeLib(tamok::kLibId, tamok::kLibMajor, tamok::kLibMinor,
-                                 tamok::kLibLcid, SYS_WIN32);
-  // Not registered (any more) is what unregistering wants.
+  // Not registered (any more) is what unregistering wants. Wine's UnRegisterTypeLib gives
+  // E_INVALIDARG for a library that is not registered, so it is only asked when it is.
+  wchar_t number[16];
+  swprintf(number, 16, L"%x.%x", unsigned(tamok::kLibMajor), unsigned(tamok::kLibMinor));
+  const std::wstring version = std::wstring(L"TypeLib\\") + tamok::kLibIdText + L"\\" + number;
+  HKEY key = nullptr;
+  const bool registered =
+      RegOpenKeyExW(HKEY_CLASSES_ROOT, version.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+  if (key) RegCloseKey(key);
+  HRESULT hr = registered ? UnRegisterTypeLib(tamok::kLibId, tamok::kLibMajor, tamok::kLibMinor,
+                                              tamok::kLibLcid, SYS_WIN32)
+                          : S_OK;
   if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED) hr = S_OK;
   // The dual interfaces are this library's own: their keys go with it.
   for (const std::wstring& key : TypeLibraryKeys()) {

@@ -56,6 +56,8 @@ TFakeRegister::TFakeRegister() {
   try {
     client_->Connect("127.0.0.1", std::atoi(control));
     client_->Command("reset");
+    // An accepted 14h moved it on; every test starts where the script put it.
+    client_->Command("baud 4800");
   } catch (const std::exception& e) {
     ADD_FAILURE() << "fake register control: " << e.what();
     port_ = 0;
