@@ -76,9 +76,11 @@ std::vector<std::string> RunControl(FakeRegisterLink& link, const std::string& l
   try {
     if (verb == "ping") {
     } else if (verb == "reset") {
+      link.TakeInPendingInput();
       link.Reset();
       link.Register().ClearRequests();
     } else if (verb == "clear") {
+      link.TakeInPendingInput();
       link.ClearTranscript();
     } else if (verb == "silence") {
       link.SetSilent(!(args.size() == 1 && args[0] == "off"));

@@ -411,6 +411,16 @@ void FakeRegisterLink::Reset() {
   transcript_.clear();
 }
 
+void FakeRegisterLink::SetInputDrain(std::function<void()> drain) {
+  std::lock_guard lock(drainMutex_);
+  drain_ = std::move(drain);
+}
+
+void FakeRegisterLink::TakeInPendingInput() {
+  std::lock_guard lock(drainMutex_);
+  if (drain_) drain_();
+}
+
 std::vector<TranscriptEntry> FakeRegisterLink::Transcript() const {
   std::lock_guard lock(mutex_);
   return transcript_;

@@ -21,6 +21,7 @@
 // faults while a transport thread runs the line.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -100,6 +101,12 @@ class FakeRegisterLink {
   void ForeignAnswer(int count = 1);
   // Clears every fault, the held answers and the transcript; the register's state stays.
   void Reset();
+  // A transport that reads the host's bytes on a thread of its own installs here how to take
+  // in, at once, whatever the host has already written. Control lines that clear the
+  // transcript call it first, so that the last byte of a host that has gone away (a test
+  // process before this one) is never counted as the next host's.
+  void SetInputDrain(std::function<void()> drain);
+  void TakeInPendingInput();
 
   // The stale answer HoldStale queues: a sale's answer, which must never be lost silently.
   static std::string StaleAnswer();
@@ -167,6 +174,9 @@ class FakeRegisterLink {
   std::string garbageAck_;
 
   std::vector<TranscriptEntry> transcript_;
+
+  std::mutex drainMutex_;
+  std::function<void()> drain_;
 };
 
 }  // namespace fakereg

@@ -27,6 +27,7 @@
 #ifndef _WIN32
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -56,8 +57,11 @@ class PtyTransport {
 
  private:
   void Run();
+  void ProbeHostSpeed();
+  void Drain();  // takes in, at once, what the host has already written
 
   FakeRegisterLink& link_;
+  std::mutex readMutex_;
   int master_ = -1;
   int slave_ = -1;
   int wake_[2] = {-1, -1};

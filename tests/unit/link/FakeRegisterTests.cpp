@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -162,5 +163,25 @@ TEST(FakeRegisterDouble, SpeaksTheLineOverTcpAndTakesControlLines) {
   ::close(s);
   EXPECT_EQ(ToHex(got), "06 02 03 80 00 1E 9D");
   EXPECT_EQ(client.Command("transcript"), (std::vector<std::string>{"H 05", "R 06", "R 02 03 80 00 1E 9D"}));
+}
+#endif
+
+#ifndef _WIN32
+// A host that wrote its last byte and went away (the test process before this one) must not
+// leave that byte in the transcript of whoever resets the register next: a reset takes in
+// what already waits on the line before it clears.
+TEST(FakeRegisterDouble, AResetTakesInWhatTheHostAlreadyWrote) {
+  FakeRegister reg;
+  FakeRegisterLink link(reg);
+  PtyTransport pty(link);
+  pty.Start(true);
+  const int host = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(host, 0);
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(::write(host, "\x06", 1), 1);
+    RunControl(link, "reset");
+    ASSERT_EQ(RunControl(link, "transcript"), std::vector<std::string>{"ok"}) << "round " << round;
+  }
+  ::close(host);
 }
 #endif
