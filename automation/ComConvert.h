@@ -19,24 +19,6 @@
 
 namespace conv {
 
-// Whether an engine value of type V can be shown as the COM type C, and whether a COM value of
-// type C can be stored into an engine field of type V.
-template <class C, class V>
-constexpr bool ReadableImpl() {
-  if constexpr (std::is_same_v<C, BSTR>) return std::is_convertible_v<const V&, std::string_view>;
-  else return std::is_arithmetic_v<V> || std::is_enum_v<V>;
-}
-template <class C, class V>
-inline constexpr bool kReadable = ReadableImpl<C, std::remove_cvref_t<V>>();
-template <class C, class V>
-constexpr bool StorableImpl() {
-  if constexpr (std::is_const_v<V>) return false;
-  else if constexpr (std::is_same_v<C, BSTR>) return std::is_assignable_v<V&, std::string>;
-  else return std::is_arithmetic_v<V> || std::is_enum_v<V>;
-}
-template <class C, class V>
-inline constexpr bool kStorable = StorableImpl<C, std::remove_reference_t<V>>();
-
 // ---- engine value -> COM ------------------------------------------------------------------
 
 inline BSTR MakeBstr(std::string_view text1251) {

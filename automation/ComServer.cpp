@@ -1,3 +1,5 @@
+#include "automation/oleMain.h"
+
 #include "automation/ComServer.h"
 
 #include <oleauto.h>
@@ -6,13 +8,13 @@
 #include <new>
 
 #include "TamokGuids.h"
-#include "automation/oleMain.h"
 
 namespace comserver {
 namespace {
 
 HMODULE g_module = nullptr;
-std::atomic<LONG> g_active{0};
+std::atomic<LONG> g_objects{0};
+std::atomic<LONG> g_locks{0};
 
 std::vector<TFactoryInfo>& FactoryList() {
   static std::vector<TFactoryInfo> list;
@@ -35,22 +37,6 @@ class TKey {
  private:
   HKEY key_ = nullptr;
 };
-
-// Writes one text value under HKEY_CLASSES_ROOT (the key's default value when name is null).
-LSTATUS SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
-  TKey key;
-  LSTATUS rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                               nullptr, key.Out(), nullptr);
-  if (rc != ERROR_SUCCESS) return rc;
-  return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
-LSTATUS CreateEmptyKey(const std::wstring& path) {
-  TKey key;
-  return RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                         key.Out(), nullptr);
-}
 
 LSTATUS DeleteTree(const std::wstring& path) {
   LSTATUS rc = RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
@@ -97,8 +83,8 @@ class TClassFactory final : public IClassFactory {
     return hr;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) ObjectCreated();
-    else ObjectDestroyed();
+    if (lock) ServerLocked();
+    else ServerUnlocked();
     return S_OK;
   }
 
@@ -110,11 +96,22 @@ class TClassFactory final : public IClassFactory {
 
 HRESULT HrFromStatus(LSTATUS rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc); }
 
-HRESULT RegisterTypeLibrary() {
+// The type library's own keys: the library and its dual interfaces.
+std::vector<std::wstring> TypeLibraryKeys() {
+  std::vector<std::wstring> keys{std::wstring(L"TypeLib\\") + tamok::kLibIdText};
+  for (const GUID& iid : tamok::kInterfaceIds) keys.push_back(L"Interface\\" + GuidText(iid));
+  keys.push_back(L"Interface\\" + GuidText(tamok::kIID_ITamok1C));
+  return keys;
+}
+
+HRESULT RegisterTypeLibrary(TRegistryChanges& changes) {
   std::wstring path = ModulePath();
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
   if (FAILED(hr)) return hr;
+  // RegisterTypeLib writes these keys itself; those that are new are this run's.
+  for (const std::wstring& key : TypeLibraryKeys())
+    if (!KeyExists(key)) changes.NoteForeignKey(key);
   std::wstring dir = path.substr(0, path.find_last_of(L"\\/") + 1);
   hr = RegisterTypeLib(lib, const_cast<LPOLESTR>(path.c_str()), const_cast<LPOLESTR>(dir.c_str()));
   lib->Release();
@@ -122,18 +119,24 @@ HRESULT RegisterTypeLibrary() {
 }
 
 HRESULT UnregisterTypeLibrary() {
-  HRESULT hr = UnRegisterTypeLib(tamok::kLibId, tamok::kLibMajor, tamok::kLibMinor,
-                                 tamok::kLibLcid, SYS_WIN32);
-  // Not registered (any more) is what unregistering wants.
+  // Not registered (any more) is what unregistering wants. Wine's UnRegisterTypeLib gives
+  // E_INVALIDARG for a library that is not registered, so it is only asked when it is.
+  wchar_t number[16];
+  swprintf(number, 16, L"%x.%x", unsigned(tamok::kLibMajor), unsigned(tamok::kLibMinor));
+  const std::wstring version = std::wstring(L"TypeLib\\") + tamok::kLibIdText + L"\\" + number;
+  HKEY key = nullptr;
+  const bool registered =
+      RegOpenKeyExW(HKEY_CLASSES_ROOT, version.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+  if (key) RegCloseKey(key);
+  HRESULT hr = registered ? UnRegisterTypeLib(tamok::kLibId, tamok::kLibMajor, tamok::kLibMinor,
+                                              tamok::kLibLcid, SYS_WIN32)
+                          : S_OK;
   if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED) hr = S_OK;
   // The dual interfaces are this library's own: their keys go with it.
-  for (const GUID& iid : tamok::kInterfaceIds) {
-    LSTATUS rc = DeleteTree(L"Interface\\" + GuidText(iid));
+  for (const std::wstring& key : TypeLibraryKeys()) {
+    LSTATUS rc = DeleteTree(key);
     if (rc != ERROR_SUCCESS && SUCCEEDED(hr)) hr = HRESULT_FROM_WIN32(rc);
   }
-  std::wstring lib = std::wstring(L"TypeLib\\") + tamok::kLibIdText;
-  LSTATUS rc = DeleteTree(lib);
-  if (rc != ERROR_SUCCESS && SUCCEEDED(hr)) hr = HRESULT_FROM_WIN32(rc);
   return hr;
 }
 
@@ -157,9 +160,35 @@ std::wstring ModulePath() {
   }
 }
 
-void ObjectCreated() { ++g_active; }
-void ObjectDestroyed() { --g_active; }
-LONG ActiveCount() { return g_active.load(); }
+void ObjectCreated() { ++g_objects; }
+void ObjectDestroyed() { --g_objects; }
+void ServerLocked() { ++g_locks; }
+void ServerUnlocked() {
+  LONG n = g_locks.load();
+  while (n > 0 && !g_locks.compare_exchange_weak(n, n - 1)) {
+  }
+}
+LONG ActiveCount() { return g_objects.load() + g_locks.load(); }
+
+HRESULT FailWithErrorInfo(const GUID& iid, const wchar_t* source, const char* message) noexcept {
+  try {
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create)) && create) {
+      std::wstring text = cp::Cp1251ToWide(message ? message : "");
+      create->SetGUID(iid);
+      create->SetSource(const_cast<LPOLESTR>(source));
+      create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
+      IErrorInfo* info = nullptr;
+      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
+        SetErrorInfo(0, info);
+        info->Release();
+      }
+      create->Release();
+    }
+  } catch (...) {
+  }
+  return E_UNEXPECTED;
+}
 
 std::wstring GuidText(const GUID& g) {
   wchar_t buf[40] = {};
@@ -167,36 +196,120 @@ std::wstring GuidText(const GUID& g) {
   return buf;
 }
 
-HRESULT RegisterFactoryKeys(const TFactoryInfo& info) {
+bool KeyExists(const std::wstring& path) {
+  TKey key;
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
+}
+
+// ---- the changes of one registration run ------------------------------------------------
+
+LSTATUS TRegistryChanges::CreateKey(const std::wstring& path) {
+  // Level by level, so that every key this run brings into being is known.
+  size_t pos = 0;
+  for (;;) {
+    pos = path.find(L'\\', pos + 1);
+    const std::wstring part = path.substr(0, pos);
+    TKey key;
+    DWORD disposition = 0;
+    LSTATUS rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, part.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
+                                 key.Out(), &disposition);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (disposition == REG_CREATED_NEW_KEY) {
+      TChange change;
+      change.KeyCreated = true;
+      change.Path = part;
+      changes_.push_back(std::move(change));
+    }
+    if (pos == std::wstring::npos) return ERROR_SUCCESS;
+  }
+}
+
+void TRegistryChanges::NoteForeignKey(const std::wstring& path) {
+  TChange change;
+  change.KeyCreated = true;
+  change.Path = path;
+  changes_.push_back(std::move(change));
+}
+
+LSTATUS TRegistryChanges::SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+  LSTATUS rc = CreateKey(path);
+  if (rc != ERROR_SUCCESS) return rc;
+  TKey key;
+  rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Out());
+  if (rc != ERROR_SUCCESS) return rc;
+  // What the value held before, unless this run made the key (then it goes as a whole).
+  bool keyIsNew = false;
+  for (const TChange& c : changes_) keyIsNew = keyIsNew || (c.KeyCreated && c.Path == path);
+  if (!keyIsNew) {
+    TChange change;
+    change.Path = path;
+    change.NullName = name == nullptr;
+    if (name) change.Name = name;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.Get(), name, nullptr, &change.Type, nullptr, &size) == ERROR_SUCCESS) {
+      change.Old.resize(size);
+      if (RegQueryValueExW(key.Get(), name, nullptr, &change.Type, change.Old.data(), &size) == ERROR_SUCCESS) {
+        change.Old.resize(size);
+        change.HadValue = true;
+      }
+    }
+    changes_.push_back(std::move(change));
+  }
+  return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+void TRegistryChanges::Rollback() noexcept {
+  for (size_t i = changes_.size(); i-- > 0;) {
+    const TChange& c = changes_[i];
+    if (c.KeyCreated) {
+      DeleteTree(c.Path);
+      continue;
+    }
+    TKey key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, c.Path.c_str(), 0, KEY_SET_VALUE, key.Out()) != ERROR_SUCCESS)
+      continue;
+    const wchar_t* name = c.NullName ? nullptr : c.Name.c_str();
+    if (c.HadValue)
+      RegSetValueExW(key.Get(), name, 0, c.Type, c.Old.data(), static_cast<DWORD>(c.Old.size()));
+    else
+      RegDeleteValueW(key.Get(), name);
+  }
+  changes_.clear();
+}
+
+HRESULT RegisterFactoryKeys(const TFactoryInfo& info, TRegistryChanges& changes) {
   const std::wstring clsid = GuidText(info.Clsid);
   const std::wstring key = L"CLSID\\" + clsid;
   const std::wstring progId = info.ProgId();
   const std::wstring path = ModulePath();
-  const bool named = !info.ClassName.empty();
-  LSTATUS rc = SetText(key, nullptr, info.Description);
-  if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\InprocServer32", nullptr, path);
+  LSTATUS rc = changes.SetText(key, nullptr, info.Description);
+  if (rc == ERROR_SUCCESS) rc = changes.SetText(key + L"\\InprocServer32", nullptr, path);
   if (rc == ERROR_SUCCESS && !info.ThreadingModel.empty())
-    rc = SetText(key + L"\\InprocServer32", L"ThreadingModel", info.ThreadingModel);
-  if (rc == ERROR_SUCCESS && named) rc = SetText(key + L"\\ProgID", nullptr, progId);
-  if (rc == ERROR_SUCCESS && info.TypeLibrary) rc = SetText(key + L"\\TypeLib", nullptr, tamok::kLibIdText);
-  if (rc == ERROR_SUCCESS && info.TypeLibrary)
-    rc = SetText(key + L"\\Version", nullptr, tamok::kLibVersionText);
-  if (rc == ERROR_SUCCESS && info.Control) {
-    rc = CreateEmptyKey(key + L"\\Control");
-    if (rc == ERROR_SUCCESS) rc = SetText(key + L"\\MiscStatus", nullptr, L"0");
-    if (rc == ERROR_SUCCESS)
-      rc = SetText(key + L"\\MiscStatus\\1", nullptr, std::to_wstring(info.MiscStatus));
-    if (rc == ERROR_SUCCESS)
-      rc = SetText(key + L"\\ToolboxBitmap32", nullptr, path + L"," + std::to_wstring(info.ToolboxBitmap));
+    rc = changes.SetText(key + L"\\InprocServer32", L"ThreadingModel", info.ThreadingModel);
+  if (rc == ERROR_SUCCESS && !progId.empty()) rc = changes.SetText(key + L"\\ProgID", nullptr, progId);
+  if (rc == ERROR_SUCCESS && info.TypeLibrary) {
+    rc = changes.SetText(key + L"\\TypeLib", nullptr, tamok::kLibIdText);
+    if (rc == ERROR_SUCCESS) rc = changes.SetText(key + L"\\Version", nullptr, tamok::kLibVersionText);
   }
-  if (rc == ERROR_SUCCESS && named) rc = SetText(progId, nullptr, info.Description);
-  if (rc == ERROR_SUCCESS && named) rc = SetText(progId + L"\\Clsid", nullptr, clsid);
+  if (rc == ERROR_SUCCESS && info.Control) {
+    rc = changes.CreateKey(key + L"\\Control");
+    if (rc == ERROR_SUCCESS) rc = changes.SetText(key + L"\\MiscStatus", nullptr, L"0");
+    if (rc == ERROR_SUCCESS)
+      rc = changes.SetText(key + L"\\MiscStatus\\1", nullptr, std::to_wstring(info.MiscStatus));
+    if (rc == ERROR_SUCCESS)
+      rc = changes.SetText(key + L"\\ToolboxBitmap32", nullptr, path + L"," + std::to_wstring(info.ToolboxBitmap));
+  }
+  if (rc == ERROR_SUCCESS && !progId.empty()) {
+    rc = changes.SetText(progId, nullptr, info.Description);
+    if (rc == ERROR_SUCCESS) rc = changes.SetText(progId + L"\\Clsid", nullptr, clsid);
+  }
   return HrFromStatus(rc);
 }
 
 HRESULT UnregisterFactoryKeys(const TFactoryInfo& info) {
   LSTATUS a = DeleteTree(L"CLSID\\" + GuidText(info.Clsid));
-  LSTATUS b = info.ClassName.empty() ? ERROR_SUCCESS : DeleteTree(info.ProgId());
+  LSTATUS b = info.ProgId().empty() ? ERROR_SUCCESS : DeleteTree(info.ProgId());
   return HrFromStatus(a != ERROR_SUCCESS ? a : b);
 }
 
@@ -236,22 +349,22 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
   return S_OK;
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer();
-
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
   HRESULT hr = E_UNEXPECTED;
+  comserver::TRegistryChanges changes;
   try {
-    hr = comserver::RegisterTypeLibrary();
+    hr = comserver::RegisterTypeLibrary(changes);
     for (const comserver::TFactoryInfo& info : comserver::Factories()) {
       if (FAILED(hr)) break;
-      hr = comserver::RegisterFactoryKeys(info);
+      hr = comserver::RegisterFactoryKeys(info, changes);
     }
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   } catch (...) {
     hr = E_UNEXPECTED;
   }
-  if (FAILED(hr)) DllUnregisterServer();  // leave nothing half written
+  // A failed run leaves nothing half written, and an earlier registration as it was.
+  if (FAILED(hr)) changes.Rollback();
   return FAILED(hr) ? hr : S_OK;
 }
 

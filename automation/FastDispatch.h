@@ -32,8 +32,49 @@ T Take(const VARIANT& v, VARTYPE vt) {
   return T{};
 }
 
+// Puts the value into the caller's result, whose old contents (a text, an object) are
+// released first.
+inline void Replace(VARIANT* r, const VARIANT& value) {
+  VariantClear(r);
+  *r = value;
+}
+
+// IDispatch::GetTypeInfoCount and GetTypeInfo of an object described by ti (nullptr when the
+// type library cannot be loaded).
+inline HRESULT TypeInfoCount(ITypeInfo* ti, UINT* count) {
+  if (!count) return E_POINTER;
+  *count = ti ? 1 : 0;
+  return S_OK;
+}
+inline HRESULT HandOutTypeInfo(ITypeInfo* ti, UINT index, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  if (!ti) return TYPE_E_CANTLOADLIBRARY;
+  ti->AddRef();
+  *info = ti;
+  return S_OK;
+}
+
+// The call through the type information (DispInvoke) on the object's vtable view. The
+// caller's result may still hold a value of its own (1C passes its variable): it is cleared,
+// and only when the call has given a value to put in its place.
+inline HRESULT InvokeByTypeInfo(void* object, ITypeInfo* ti, DISPID id, WORD flags, DISPPARAMS* p,
+                                VARIANT* r, EXCEPINFO* ex, UINT* argErr) {
+  if (!ti) return TYPE_E_CANTLOADLIBRARY;
+  VARIANT value;
+  VariantInit(&value);
+  HRESULT hr = DispInvoke(object, ti, id, flags, p, r ? &value : nullptr, ex, argErr);
+  if (r) {
+    if (SUCCEEDED(hr)) Replace(r, value);
+    else VariantClear(&value);
+  }
+  return hr;
+}
+
 template <class T>
 void Give(VARIANT* r, VARTYPE vt, T value) {
+  VariantClear(r);
   V_VT(r) = vt;
   if constexpr (std::is_same_v<T, VARIANT_BOOL>) V_BOOL(r) = value;
   else if constexpr (std::is_same_v<T, BSTR>) V_BSTR(r) = value;
@@ -110,7 +151,7 @@ template <class T, VARTYPE VT, class F>
 HRESULT Input(DISPPARAMS* p, VARIANT* r, UINT* argErr, EXCEPINFO* ex, F&& call) {
   if (!p || p->cArgs != 1 || p->cNamedArgs != 0) return kFallback;
   HRESULT hr = CallWithArgument<T, VT>(p->rgvarg[0], argErr, ex, call);
-  if (SUCCEEDED(hr) && r) VariantInit(r);
+  if (SUCCEEDED(hr) && r) VariantClear(r);
   return hr;
 }
 

@@ -21,6 +21,9 @@ struct TMemberInfo {
 
 extern const TMemberInfo kMembers[];
 extern const int kMemberCount;
+// The methods of the 1C standard interface ITamok1C, in function-table order.
+extern const TMemberInfo kMembersITamok1C[];
+extern const int kMemberCountITamok1C;
 
 // Fills the method and the property list from the table, in its order. They equal what a walk
 // over the type information gives (names, DISPIDs, help strings, get/put and value types; a

@@ -13,7 +13,6 @@ Files written (all derived from the table; none is edited by hand):
   TamokForwarders.cpp   the bodies of those entries: logging, conversions, the engine call
   TamokMembers.cpp      the member table (DISPID, names, kind, type) for name lookup and checks
   TamokDispatch.cpp     the switch over the DISPIDs behind IDispatch::Invoke
-  TamokPending.cpp      a small program listing the members whose engine side is not built yet
   Tamok.rc / Toolbox.bmp  resources: the type library, version information, toolbox bitmap
 """
 import argparse
@@ -31,13 +30,13 @@ TYPES = {
     'R8': ('double', 'double', 5, 'double'),
     'UI4': ('unsigned long', 'unsigned long', 19, 'uint32_t'),
 }
-KNOWN_FLAGS = {'secret', 'nolog', 'input', 'price', 'ignored', 'const', 'range', 'switch',
-               'engine', 'value', 'lookup', 'object', 'alias', 'setter'}
-SWITCHES = {  # switch name -> (read, write) of the process-wide logging switches
-    'LogOn': ('LogEnabled()', 'SetLogEnabled'),
-    'LogMethods': ('DebugEnabled()', 'SetDebugEnabled'),
-    'LogCommands': ('LogCommandsEnabled()', 'SetLogCommands'),
-}
+# Further types of the parameters of the 1C standard interface.
+PARAM_TYPES = dict(TYPES, **{
+    'R4': ('float', 'float', 4, 'float'),
+    'DISPATCH': ('IDispatch*', 'IDispatch*', 9, 'IDispatch*'),
+})
+KNOWN_FLAGS = {'secret', 'nolog', 'input', 'price', 'ignored', 'const', 'range', 'engine',
+               'value', 'object', 'alias', 'getter', 'setter', 'byte', 'wide', 'typed'}
 
 
 class TableError(Exception):
@@ -55,6 +54,7 @@ class Member:
         self.param = param
         self.flags = flags
         self.line = line
+        self.params = []  # (direction 'in' | 'out', name, type) of a standalone interface's method
 
     def flag(self, key):
         return self.flags.get(key)
@@ -70,11 +70,14 @@ class Member:
 class Table:
     def __init__(self):
         self.library = None
-        self.coclass = None
+        self.coclass = None      # the driver control, Tamok: the first coclass
+        self.coclasses = []      # every coclass, in the table's order
         self.enums = []          # (name, uuid, help)
         self.values = {}         # enum -> [(name, number, help)]
-        self.interfaces = []     # dicts
-        self.members = []
+        self.interfaces = []     # the chain ITamok ... ITamok48 (dicts)
+        self.members = []        # their members
+        self.standalone = []     # interfaces of their own, outside the chain (ITamok1C)
+        self.standalone_members = []
 
 
 def field(v):
@@ -99,7 +102,8 @@ def parse(path):
                 t.library = dict(name=c[1], uuid=c[2], version=c[3], lcid=c[4], help=field(c[5]))
             elif kind == 'coclass':
                 need(5)
-                t.coclass = dict(name=c[1], uuid=c[2], help=field(c[3]), default=c[4])
+                t.coclasses.append(dict(name=c[1], uuid=c[2], help=field(c[3]), default=c[4]))
+                t.coclass = t.coclasses[0]
             elif kind == 'enum':
                 need(4)
                 t.enums.append((c[1], c[2], field(c[3])))
@@ -111,9 +115,14 @@ def parse(path):
                 t.values[c[1]].append((c[2], int(c[3]), field(c[4])))
             elif kind == 'interface':
                 need(8)
-                t.interfaces.append(dict(name=c[1], uuid=c[2], base=c[3], help=field(c[4]),
-                                         methods=int(c[5]), properties=int(c[6]),
-                                         readonly=int(c[7]), line=n))
+                i = dict(name=c[1], uuid=c[2], base=c[3], help=field(c[4]), methods=int(c[5]),
+                         properties=int(c[6]), readonly=int(c[7]), line=n)
+                # An interface straight on IDispatch after the first begins no chain: it
+                # stands alone.
+                if t.interfaces and c[3] == 'IDispatch':
+                    t.standalone.append(i)
+                else:
+                    t.interfaces.append(i)
             elif kind == 'member':
                 need(9)
                 flags = {}
@@ -123,7 +132,19 @@ def parse(path):
                         if k not in KNOWN_FLAGS:
                             raise TableError(f'{path}:{n}: unknown flag {k}')
                         flags[k] = v
-                t.members.append(Member(c[1], int(c[2]), c[3], c[4], c[5], c[6], c[7], flags, n))
+                m = Member(c[1], int(c[2]), c[3], c[4], c[5], c[6], c[7], flags, n)
+                if any(i['name'] == c[1] for i in t.standalone):
+                    t.standalone_members.append(m)
+                else:
+                    t.members.append(m)
+            elif kind == 'param':
+                need(6)
+                last = (t.standalone_members or [None])[-1]
+                if not last or last.iface != c[1] or last.name != c[2]:
+                    raise TableError(f'{path}:{n}: a parameter of {c[1]}.{c[2]} follows another member')
+                if c[3] not in ('in', 'out'):
+                    raise TableError(f'{path}:{n}: direction {c[3]} is neither in nor out')
+                last.params.append((c[3], c[4], c[5]))
             else:
                 raise TableError(f'{path}:{n}: unknown record kind {kind}')
     return t
@@ -176,28 +197,66 @@ def check(t):
         if m.is_method:
             if m.type not in ('I4', 'BOOL', 'BSTR'):
                 errors.append(f'{m.name}: a method gives I4, BOOL or BSTR')
-            if m.type != 'I4' and not (m.has('input') or m.has('lookup') or m.has('value')):
-                errors.append(f'{m.name}: a {m.type} method needs input, lookup or value')
+            if m.type != 'I4' and not (m.has('input') or m.has('value')):
+                errors.append(f'{m.name}: a {m.type} method needs input or value')
+            for k in ('getter', 'setter', 'alias', 'price', 'byte', 'wide', 'typed', 'range'):
+                if m.has(k):
+                    errors.append(f'{m.name}: flag {k} is for properties')
         else:
-            for k in ('input', 'engine', 'value', 'lookup', 'object'):
+            for k in ('input', 'engine', 'value', 'object'):
                 if m.has(k):
                     errors.append(f'{m.name}: flag {k} is for methods')
+            if m.has('setter') and m.kind != 'getput':
+                errors.append(f'{m.name}: a read-only property has no setter')
+            if (m.has('byte') or m.has('wide')) and m.type != 'I4':
+                errors.append(f'{m.name}: byte and wide are I4 properties')
+            if m.has('typed') and m.type not in enum_names:
+                errors.append(f'{m.name}: typed is for enumeration properties')
+            if (m.has('ignored') or m.has('const')) and any(
+                    m.has(k) for k in ('getter', 'setter', 'alias', 'byte', 'wide', 'typed')):
+                errors.append(f'{m.name}: an ignored or fixed property has no engine side')
         if m.has('price') and m.type != 'CY':
             errors.append(f'{m.name}: price is a CY property')
-        if m.has('switch') and m.flag('switch') not in SWITCHES:
-            errors.append(f'{m.name}: unknown switch {m.flag("switch")}')
         if m.has('const') and (m.flag('const') not in enum_names or m.type != 'BSTR'):
             errors.append(f'{m.name}: const names an enumeration and is a BSTR')
         if m.has('range'):
             lo, _, hi = m.flag('range').partition('..')
             if not (lo.lstrip('-').isdigit() and hi.lstrip('-').isdigit()):
                 errors.append(f'{m.name}: bad range {m.flag("range")}')
+    coclass_names = [c['name'] for c in t.coclasses]
+    if len(set(coclass_names)) != len(coclass_names):
+        errors.append('two coclasses have one name')
+    for c in t.coclasses[1:]:
+        if c['default'] not in [i['name'] for i in t.standalone]:
+            errors.append(f"coclass {c['name']}: its interface {c['default']} must stand alone")
+    for i in t.standalone:
+        ms = [m for m in t.standalone_members if m.iface == i['name']]
+        if len(ms) != i['methods'] or i['properties'] or i['readonly']:
+            errors.append(f"{i['name']}: {len(ms)} methods; the interface must have {i['methods']} "
+                          'and no properties')
+        own = {}
+        for m in ms:
+            if m.dispid in own:
+                errors.append(f'DISPID {m.dispid} of {m.name} is used by {own[m.dispid]}')
+            own[m.dispid] = m.name
+            if not m.is_method:
+                errors.append(f'{m.name}: {i["name"]} has methods only')
+            if m.type not in PARAM_TYPES or m.flags:
+                errors.append(f'{m.name}: a result of a known type and no flags')
+            if not m.russian or m.russian == '-':
+                errors.append(f'{m.name}: no Russian name')
+            for d, pname, ptype in m.params:
+                if ptype not in PARAM_TYPES:
+                    errors.append(f'{m.name}: parameter {pname} of unknown type {ptype}')
+                if d == 'out' and ptype not in ('I4', 'BSTR'):
+                    errors.append(f'{m.name}: out parameter {pname} must be I4 or BSTR')
     props = {m.name for m in t.members if not m.is_method}
     for m in t.members:
         if m.has('alias') and m.flag('alias') not in props:
             errors.append(f'{m.name}: alias of unknown property {m.flag("alias")}')
     try:
-        encode_1251('\n'.join(m.russian for m in t.members))
+        encode_1251('\n'.join(m.russian for m in t.members + t.standalone_members))
+        encode_1251('\n'.join(c['help'] for c in t.coclasses))
     except UnicodeEncodeError as e:
         errors.append(f'a Russian name has no Windows-1251 form: {e}')
     return errors
@@ -238,7 +297,7 @@ def gen_idl(t):
     w('{')
     w('  importlib("stdole2.tlb");')
     w('')
-    for i in t.interfaces:
+    for i in t.interfaces + t.standalone:
         w(f"  interface {i['name']};")
     w('')
     for name, uuid, help_ in t.enums:
@@ -254,7 +313,7 @@ def gen_idl(t):
         else:
             w(f"  typedef enum {name} {{\n  }} {name};")
         w('')
-    for i in t.interfaces:
+    def interface_head(i):
         a = [f"uuid({i['uuid'].strip('{}')})", 'version(1.0)']
         if i['help']:
             a.append(f"helpstring({idl_string(i['help'])})")
@@ -264,6 +323,9 @@ def gen_idl(t):
         w('  ]')
         w(f"  interface {i['name']} : {i['base']}")
         w('  {')
+
+    for i in t.interfaces:
+        interface_head(i)
         for m in (m for m in t.members if m.iface == i['name']):
             h = idl_string(m.russian)
             ty = idl_type(t, m.type)
@@ -278,19 +340,42 @@ def gen_idl(t):
                     w(f'    [propput, id({m.dispid}), helpstring({h})] HRESULT {m.name}([in] {ty});')
         w('  };')
         w('')
-    c = t.coclass
-    a = [f"uuid({c['uuid'].strip('{}')})"]
-    if c['help']:
-        a.append(f"helpstring({idl_string(c['help'])})")
-    a.append('control')
-    w(f"  [{', '.join(a)}]")
-    w(f"  coclass {c['name']}")
-    w('  {')
-    for n, i in enumerate(reversed(t.interfaces)):
-        w(f"    {'[default] ' if n == 0 else ''}interface {i['name']};")
-    w('  };')
+    for i in t.standalone:
+        interface_head(i)
+        for m in (m for m in t.standalone_members if m.iface == i['name']):
+            params = [f'[{d}] {param_idl_type(ptype, d)} {pname}' for d, pname, ptype in m.params]
+            params.append(f'[out, retval] {PARAM_TYPES[m.type][0]}* {m.param}')
+            w(f'    [id({m.dispid}), helpstring({idl_string(m.russian)})] HRESULT {m.name}({", ".join(params)});')
+        w('  };')
+        w('')
+    for k, c in enumerate(t.coclasses):
+        a = [f"uuid({c['uuid'].strip('{}')})"]
+        if c['help']:
+            a.append(f"helpstring({idl_string(c['help'])})")
+        if k == 0:
+            a.append('control')
+        w(f"  [{', '.join(a)}]")
+        w(f"  coclass {c['name']}")
+        w('  {')
+        listed = list(reversed(t.interfaces)) if k == 0 else [{'name': c['default']}]
+        for n, i in enumerate(listed):
+            w(f"    {'[default] ' if n == 0 else ''}interface {i['name']};")
+        w('  };')
+        w('')
     w('};')
     return '\n'.join(out) + '\n'
+
+
+def param_idl_type(ptype, direction):
+    ty = PARAM_TYPES[ptype][0]
+    return ty + '*' if direction == 'out' else ty
+
+
+def param_cpp(m):
+    """The C++ parameter list of a standalone interface's method, its result last."""
+    ps = [f'{PARAM_TYPES[ptype][1]}{"*" if d == "out" else ""} {pname}' for d, pname, ptype in m.params]
+    ps.append(f'{PARAM_TYPES[m.type][1]}* {m.param}')
+    return ', '.join(ps)
 
 
 # ---- C++ ------------------------------------------------------------------------------------
@@ -306,9 +391,18 @@ def com_type(t, typ):
     return TYPES[typ][1] if typ in TYPES else 'tlb::' + typ
 
 
-def natural_type(t, m):
+def engine_type(t, m):
+    """The C++ type of the engine's field, getter result or setter argument for member m: the
+    generated code accepts exactly this type, so that an engine member of another type does
+    not compile."""
     if m.has('price'):
         return 'double'
+    if m.has('byte'):
+        return 'uint8_t'
+    if m.has('wide'):
+        return 'int64_t'
+    if m.has('typed'):
+        return '::' + m.type  # the engine's enumeration of the same name
     return TYPES[m.type][3] if m.type in TYPES else 'int32_t'
 
 
@@ -348,6 +442,12 @@ def gen_guids(t):
     out.append(f'inline constexpr const wchar_t* kInterfaceNames[{len(t.interfaces)}] = {{')
     out.append('    ' + ', '.join(f"L\"{i['name']}\"" for i in t.interfaces))
     out.append('};')
+    for i in t.standalone:
+        out.append(f"inline constexpr GUID kIID_{i['name']} = {guid_struct(i['uuid'])};")
+    for c in t.coclasses[1:]:
+        out.append(f"inline constexpr GUID kClsid{c['name']} = {guid_struct(c['uuid'])};")
+        out.append(f"inline constexpr const char* kCoclass{c['name']}Name = \"{c['name']}\";")
+        out.append(f"inline constexpr const char* kCoclass{c['name']}Help = {cpp_string(c['help'])};")
     out.append('}  // namespace tamok')
     return '\n'.join(out) + '\n'
 
@@ -398,6 +498,12 @@ def gen_interfaces(t):
             out.append(f'  virtual HRESULT STDMETHODCALLTYPE {cpp_sig(t, m, k)} = 0;')
         out.append('};')
         out.append('')
+    for i in t.standalone:
+        out.append(f"struct {i['name']} : public IDispatch {{")
+        for m in (m for m in t.standalone_members if m.iface == i['name']):
+            out.append(f'  virtual HRESULT STDMETHODCALLTYPE {m.name}({param_cpp(m)}) = 0;')
+        out.append('};')
+        out.append('')
     out.append('}  // namespace tlb')
     return '\n'.join(out) + '\n'
 
@@ -410,128 +516,45 @@ def gen_vtable(t):
     return '\n'.join(out) + '\n'
 
 
-def accessor_chain(m, alias):
-    """The engine names a property may live under, in the order they are tried."""
-    names = [m.name]
-    if alias:
-        names.append(alias)
-    return names
-
-
-def getter_allowed(t, name):
-    # "Get" + a property name that is also a public method (GetEKLZData) is that operation,
-    # not a getter.
-    return f'Get{name}' not in {m.name for m in t.members if m.is_method}
-
-
-def gen_read(t, m):
-    """A template that reads the engine's value of property m: a field of a fitting type, else
-    the engine's getter, else the value the object keeps itself."""
-    alias = m.flag('alias')
-    store = alias or m.name
-    ty = com_type(t, m.type)
-    lines = [f'template <class E, class P>', f'decltype(auto) Read_{m.name}(E& e, P& p) {{']
-    first = True
-    for n in accessor_chain(m, alias):
-        kw = 'if constexpr' if first else 'else if constexpr'
-        lines.append(f'  {kw} (requires {{ requires conv::kReadable<{ty}, decltype(e.{n})>; }}) return (e.{n});')
-        if getter_allowed(t, n):
-            lines.append(f'  else if constexpr (requires {{ requires conv::kReadable<{ty}, decltype(e.Get{n}())>; }}) return e.Get{n}();')
-        first = False
-    if m.has('switch'):
-        lines.append(f"  else return {SWITCHES[m.flag('switch')][0]};")
-    else:
-        lines.append(f'  else return (p.{store});')
-    lines.append('}')
-    return '\n'.join(lines)
-
-
 STORE = {'BOOL': 'StoreBool', 'BSTR': 'StoreText', 'CY': 'StoreCurrency'}
 
 
-def gen_write(t, m):
-    """A template that writes a COM value into the engine's property m: the engine's setter,
-    else a field of a fitting type, else the value the object keeps itself."""
-    alias = m.flag('alias')
-    store = alias or m.name
-    nat = natural_type(t, m)
-    ty = com_type(t, m.type)
+def engine_read(t, m):
+    """The expression reading member m's engine value (the engine is `e`)."""
+    n = m.flag('alias') or m.name
+    et = engine_type(t, m)
+    if m.has('getter'):
+        return f'engine_access::Value<{et}>(e.Get{n}())'
+    return f'engine_access::Field<{et}>(e.{n})'
+
+
+def engine_write(t, m):
+    """The statement storing the COM value `Value` into member m's engine side."""
+    n = m.flag('alias') or m.name
+    et = engine_type(t, m)
+    if m.has('setter'):
+        fn = m.flag('setter') or f'Set{n}'
+        return f'(e.*engine_access::Taking<{et}>(&TFiscalPrinter::{fn}))(conv::FromCom<{et}>(Value));'
     st = 'conv::' + STORE.get(m.type, 'StoreNumber')
-    lines = [f'template <class E, class P>', f'void Write_{m.name}(E& e, P& p, {ty} v) {{']
-    setters = [m.flag('setter')] if m.has('setter') else []
-    setters += [f'Set{n}' for n in accessor_chain(m, alias)]
-    first = True
-    for fn in setters:
-        kw = 'if constexpr' if first else 'else if constexpr'
-        lines.append(f'  {kw} (requires {{ e.{fn}(conv::FromCom<{nat}>(v)); }}) e.{fn}(conv::FromCom<{nat}>(v));')
-        first = False
-    for n in accessor_chain(m, alias):
-        lines.append(f'  else if constexpr (requires {{ requires conv::kStorable<{ty}, decltype(e.{n})>; }}) {st}(e.{n}, v);')
-    if m.has('switch'):
-        lines.append(f"  else {SWITCHES[m.flag('switch')][1]}(conv::FromCom<bool>(v));")
-    else:
-        lines.append(f'  else {st}(p.{store}, v);')
-    lines.append('}')
-    return '\n'.join(lines)
+    return f'{st}(engine_access::Field<{et}>(e.{n}), Value);'
 
 
 def log_fn(t, typ):
     return 'conv::Log' + (typ if typ in TYPES else 'Enum')
 
 
-def gen_op(t, m):
-    op = m.flag('engine') or m.name
-    if m.has('input'):
-        nat = natural_type(t, m)
-        return '\n'.join([
-            'template <class E>',
-            f'void Op_{m.name}(E& e, const {nat}& v) {{',
-            f'  if constexpr (requires {{ e.{op}(v); }}) e.{op}(v);',
-            '  else bridge::NotSupported(e);',
-            '}'])
-    if m.has('lookup'):
-        lst = m.flag('lookup')
-        prop = 'MethodName' if lst == 'methods' else 'PropertyName'
-        return '\n'.join([
-            'template <class E, class P>',
-            f'bool Op_{m.name}(E& e, P& p, const TDispItems& items) {{',
-            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<bool>; }}) return e.{op}();',
-            f'  else return items.Find(conv::ToText(Read_{prop}(e, p))) != nullptr;',
-            '}'])
-    if m.type == 'BSTR':
-        return '\n'.join([
-            'template <class E>',
-            f'std::string Op_{m.name}(E& e) {{',
-            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<std::string>; }}) return e.{op}();',
-            '  else { bridge::NotSupported(e); return std::string(); }',
-            '}'])
-    if m.has('value'):
-        return '\n'.join([
-            'template <class E>',
-            f'int32_t Op_{m.name}(E& e) {{',
-            f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<int64_t>; }}) return static_cast<int32_t>(e.{op}());',
-            '  else { bridge::NotSupported(e); return 0; }',
-            '}'])
-    return '\n'.join([
-        'template <class E>',
-        f'int32_t Op_{m.name}(E& e) {{',
-        f'  if constexpr (requires {{ {{ e.{op}() }} -> std::convertible_to<int32_t>; }}) return static_cast<int32_t>(e.{op}());',
-        f'  else if constexpr (requires {{ e.{op}(); }}) {{ e.{op}(); return bridge::ClearResult(e); }}',
-        '  else return bridge::NotSupported(e);',
-        '}'])
-
-
 def engine_names(t):
-    """Every name the generated code looks up in the engine."""
+    """Every engine name the generated code uses."""
     names = set()
     for m in t.members:
         if m.is_method:
-            names.add(m.flag('engine') or m.name)
-        else:
-            for n in accessor_chain(m, m.flag('alias')):
-                names.update({n, f'Get{n}', f'Set{n}'})
+            if not m.has('object'):
+                names.add(m.flag('engine') or m.name)
+        elif not (m.has('ignored') or m.has('const')):
+            n = m.flag('alias') or m.name
+            names.add(f'Get{n}' if m.has('getter') else n)
             if m.has('setter'):
-                names.add(m.flag('setter'))
+                names.add(m.flag('setter') or f'Set{n}')
     return sorted(names)
 
 
@@ -544,114 +567,87 @@ def undef_block(t):
     return '\n'.join(out)
 
 
-def gen_pending_struct(t):
-    out = ['// Properties whose engine field does not exist yet are kept here, so that they behave',
-           '// as plain stored values until the engine takes them over.',
-           'struct TPendingProperties {']
-    for m in t.members:
-        if m.is_method or m.has('alias') or m.has('switch') or m.has('ignored') or m.has('const'):
-            continue
-        out.append(f'  {natural_type(t, m)} {m.name}{{}};')
-    out.append('};')
-    return '\n'.join(out)
-
-
 def body_of(m, compute, out_stmt, log_value, log_name):
-    """The common frame of an entry: entry line, the work, the out value, the exit line."""
+    """The common frame of an entry: the entry line, the work, the exit line, and last the out
+    value, so that a failed call never leaves a value behind for the caller."""
     secret = 'true' if m.has('secret') else 'false'
     lines = []
     if not m.has('nolog'):
         lines.append(f'    if (MethodLogOn()) LogEnter("{log_name}");')
     lines += [f'    {c}' for c in compute]
+    if not m.has('nolog'):
+        lines.append(f'    if (MethodLogOn()) LogResult("{log_name}", [&] {{ return {log_value}; }}, {secret});')
     if out_stmt:
         lines.append(f'    {out_stmt}')
-    if not m.has('nolog'):
-        lines.append(f'    if (MethodLogOn()) LogResult("{log_name}", {log_value}, {secret});')
     return '  return Guard([&] {\n' + '\n'.join(lines) + '\n  });'
 
 
 def gen_forwarders(t):
     out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
            '// Every entry of the method table: the call log, the value conversions and the engine',
-           '// call. Engine operations and properties are found by name at compile time, so a',
-           '// member lights up as soon as the engine has it; until then an operation answers -12.',
+           '// call. Each member reaches the engine member named in the table directly, with the',
+           '// type the table gives, so that an engine member renamed or of another type is a',
+           '// compile error here.',
            '#include "automation/oleMain.h"',
            '',
-           '#include <concepts>',
            '#include <cstdint>',
            '#include <string>',
            '',
-           undef_block(t),
+           '#include "automation/EngineAccess.h"',
            '',
-           'namespace {',
+           undef_block(t),
            '']
-    out.append(gen_pending_struct(t))
-    out.append('')
-    for m in t.members:
-        if m.is_method or m.has('ignored') or m.has('const'):
-            continue
-        out.append(gen_read(t, m))
-        if m.kind == 'getput':
-            out.append(gen_write(t, m))
-    for m in t.members:
-        if m.is_method and not m.has('object'):
-            out.append(gen_op(t, m))
-    out.append('')
-    out.append('TPendingProperties& Pending(void*& slot) {')
-    out.append('  if (!slot) slot = new TPendingProperties();')
-    out.append('  return *static_cast<TPendingProperties*>(slot);')
-    out.append('}')
-    out.append('}  // namespace')
-    out.append('')
-    out.append('void TTamok::FreePending() noexcept {')
-    out.append('  delete static_cast<TPendingProperties*>(pending_);')
-    out.append('  pending_ = nullptr;')
-    out.append('}')
-    out.append('')
     for m, k in entries(t):
         sig = cpp_sig(t, m, k)
         ty = com_type(t, m.type)
         lf = log_fn(t, m.type)
         if k == 'method':
             p = m.param
+            op = m.flag('engine') or m.name
             if m.has('input'):
-                nat = natural_type(t, m)
-                body = f'  return Guard([&] {{ Op_{m.name}(GetDriver(), conv::FromCom<{nat}>({p})); }});'
+                et = engine_type(t, m)
+                body = ('  return Guard([&] {\n'
+                        '    TFiscalPrinter& e = GetDriver();\n'
+                        f'    (e.*engine_access::Taking<{et}>(&TFiscalPrinter::{op}))(conv::FromCom<{et}>({p}));\n'
+                        '  });')
             else:
                 if m.has('object'):
                     compute = [f'int32_t r = {m.flag("object")}();']
                     out_stmt, logv = f'*{p} = r;', 'conv::LogI4(r)'
-                elif m.has('lookup'):
-                    items = 'MethodItems()' if m.flag('lookup') == 'methods' else 'PropertyItems()'
-                    compute = [f'VARIANT_BOOL r = conv::ToCom<VARIANT_BOOL>(Op_{m.name}(GetDriver(), Pending(pending_), {items}));']
-                    out_stmt, logv = f'*{p} = r;', 'conv::LogBOOL(r)'
                 elif m.type == 'BSTR':
-                    compute = [f'std::string r = Op_{m.name}(GetDriver());',
+                    compute = ['TFiscalPrinter& e = GetDriver();',
+                               f'std::string r = engine_access::Value<std::string>(e.{op}());',
                                'BSTR b = conv::ToCom<BSTR>(r);']
                     out_stmt, logv = f'*{p} = b;', 'r'
+                elif m.type == 'BOOL':
+                    compute = ['TFiscalPrinter& e = GetDriver();',
+                               f'VARIANT_BOOL r = conv::ToCom<VARIANT_BOOL>(engine_access::Value<bool>(e.{op}()));']
+                    out_stmt, logv = f'*{p} = r;', 'conv::LogBOOL(r)'
                 else:
-                    compute = [f'int32_t r = Op_{m.name}(GetDriver());']
+                    compute = ['TFiscalPrinter& e = GetDriver();',
+                               f'int32_t r = engine_access::Value<int32_t>(e.{op}());']
                     out_stmt, logv = f'*{p} = r;', 'conv::LogI4(r)'
                 body = f'  if (!{p}) return E_POINTER;\n' + body_of(m, compute, out_stmt, logv, m.name)
         elif k == 'get':
             if m.has('ignored'):
-                src = f'conv::Empty<{ty}>()'
+                compute = [f'{ty} v = conv::Empty<{ty}>();']
             elif m.has('const'):
                 texts = '\r\n'.join(v[2] for v in t.values[m.flag('const')])
-                src = f'conv::ToCom<BSTR>(std::string({cpp_string(texts)}))'
+                compute = [f'{ty} v = conv::ToCom<BSTR>(std::string({cpp_string(texts)}));']
             else:
-                src = f'conv::ToCom<{ty}>(Read_{m.name}(GetDriver(), Pending(pending_)))'
+                compute = ['TFiscalPrinter& e = GetDriver();',
+                           f'{ty} v = conv::ToCom<{ty}>({engine_read(t, m)});']
             body = '  if (!Value) return E_POINTER;\n' + body_of(
-                m, [f'{ty} v = {src};'], '*Value = v;', f'{lf}(v)', f'Get_{m.name}')
+                m, compute, '*Value = v;', f'{lf}(v)', f'Get_{m.name}')
         else:
             if m.has('ignored'):
                 compute = []
             else:
-                store = f'Write_{m.name}(GetDriver(), Pending(pending_), Value);'
+                store = engine_write(t, m)
                 if m.has('range'):
                     lo, _, hi = m.flag('range').partition('..')
                     store = f'if (Value >= {lo} && Value <= {hi}) {store}'
-                compute = [store]
+                compute = ['TFiscalPrinter& e = GetDriver();', store]
             body = body_of(m, compute, None, f'{lf}(Value)', f'Set_{m.name}')
         out.append(f'HRESULT STDMETHODCALLTYPE TTamok::{sig} {{\n{body}\n}}')
     return '\n'.join(out) + '\n'
@@ -702,63 +698,15 @@ def gen_members(t):
                    f'TMemberKind::{kind}, {vt}, {1 if m.has("input") else 0}}},')
     out.append('};')
     out.append(f'const int kMemberCount = {len(t.members)};')
+    for i in t.standalone:
+        ms = [m for m in t.standalone_members if m.iface == i['name']]
+        out.append(f"const TMemberInfo kMembers{i['name']}[{len(ms)}] = {{")
+        for m in ms:
+            out.append(f'    {{{m.dispid}, {cpp_string(m.name)}, {cpp_string(m.russian)}, '
+                       f'TMemberKind::kMethod, 0, 0}},')
+        out.append('};')
+        out.append(f"const int kMemberCount{i['name']} = {len(ms)};")
     out.append('}  // namespace tamok')
-    return '\n'.join(out) + '\n'
-
-
-def gen_pending_program(t):
-    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
-           '// Lists the members whose engine side does not exist yet: their operations answer',
-           '// -12, and their properties are kept by the automation object alone.',
-           '#include <windows.h>',
-           '#include <concepts>',
-           '#include <cstdint>',
-           '#include <cstdio>',
-           '#include <string>',
-           '#include "TamokInterfaces.h"',
-           '#include "automation/ComConvert.h"',
-           '#include "automation/EngineBridge.h"',
-           '',
-           undef_block(t),
-           '',
-           'namespace {',
-           'template <class E>',
-           'int ListPending() {',
-           '  int n = 0;']
-
-    def report(cond, text):
-        out.append(f'  if constexpr (!({cond})) {{ std::printf("{text}\\n"); ++n; }}')
-
-    for m in t.members:
-        if m.has('ignored') or m.has('const') or m.has('switch') or m.has('object') or m.has('lookup'):
-            continue
-        if m.is_method:
-            op = m.flag('engine') or m.name
-            if m.has('input'):
-                report(f'requires(E& e, {natural_type(t, m)} v) {{ e.{op}(v); }}', f'method {m.name}')
-            else:
-                report(f'requires(E& e) {{ e.{op}(); }}', f'method {m.name}')
-            continue
-        ty = com_type(t, m.type)
-        names = accessor_chain(m, m.flag('alias'))
-        reads = []
-        for n in names:
-            reads.append(f'requires(E& e) {{ requires conv::kReadable<{ty}, decltype(e.{n})>; }}')
-            if getter_allowed(t, n):
-                reads.append(f'requires(E& e) {{ requires conv::kReadable<{ty}, decltype(e.Get{n}())>; }}')
-        report(' || '.join(reads), f'property {m.name} (read)')
-        if m.kind == 'getput':
-            nat = natural_type(t, m)
-            fns = ([m.flag('setter')] if m.has('setter') else []) + [f'Set{n}' for n in names]
-            writes = [f'requires(E& e, {nat} v) {{ e.{fn}(v); }}' for fn in fns]
-            writes += [f'requires(E& e) {{ requires conv::kStorable<{ty}, decltype(e.{n})>; }}' for n in names]
-            report(' || '.join(writes), f'property {m.name} (write)')
-    out += ['  return n;', '}', '}  // namespace', '',
-            'int main() {',
-            '  int n = ListPending<TFiscalPrinter>();',
-            '  std::printf("%d member accesses wait for the engine\\n", n);',
-            '  return 0;',
-            '}']
     return '\n'.join(out) + '\n'
 
 
@@ -858,7 +806,6 @@ def main():
         out('TamokForwarders.cpp', gen_forwarders(t))
         out('TamokMembers.cpp', gen_members(t))
         out('TamokDispatch.cpp', gen_dispatch(t))
-        out('TamokPending.cpp', gen_pending_program(t))
         here = os.path.abspath(a.out).replace('\\', '/')
         out('Tamok.rc', gen_rc(t, f'{here}/Tamok.tlb', f'{here}/Toolbox.bmp'))
         out('Toolbox.bmp', gen_bitmap())

@@ -22,6 +22,8 @@ struct TTypeInfoCache {
   ITypeInfo* dispatch = nullptr;   // ITamok48 as a dispatch interface
   ITypeInfo* iface = nullptr;      // ITamok48 as a vtable interface
   ITypeInfo* coclass = nullptr;    // Tamok
+  ITypeInfo* dispatch1C = nullptr; // ITamok1C as a dispatch interface
+  ITypeInfo* iface1C = nullptr;    // ITamok1C as a vtable interface
 };
 TTypeInfoCache& Cache() {
   static TTypeInfoCache cache;
@@ -33,13 +35,16 @@ void LoadTypeInfo(TTypeInfoCache& c) {
   c.tried = true;
   std::wstring path = comserver::ModulePath();
   if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &c.lib)) || !c.lib) return;
-  const GUID& itf = tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1];
-  if (FAILED(c.lib->GetTypeInfoOfGuid(itf, &c.dispatch)) || !c.dispatch) return;
   // A dual interface: the library gives its dispatch view; its implemented type -1 is the
   // vtable view, through which calls are dispatched.
-  HREFTYPE ref = 0;
-  if (SUCCEEDED(c.dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)))
-    c.dispatch->GetRefTypeInfo(ref, &c.iface);
+  auto views = [&](const GUID& itf, ITypeInfo** dispatch, ITypeInfo** vtable) {
+    if (FAILED(c.lib->GetTypeInfoOfGuid(itf, dispatch)) || !*dispatch) return;
+    HREFTYPE ref = 0;
+    if (SUCCEEDED((*dispatch)->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)))
+      (*dispatch)->GetRefTypeInfo(ref, vtable);
+  };
+  views(tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1], &c.dispatch, &c.iface);
+  views(tamok::kIID_ITamok1C, &c.dispatch1C, &c.iface1C);
   c.lib->GetTypeInfoOfGuid(tamok::kClsidTamok, &c.coclass);
 }
 
@@ -93,10 +98,12 @@ namespace tamok {
 ITypeInfo* DispatchTypeInfo() { return Cached([](TTypeInfoCache& c) { return c.dispatch; }); }
 ITypeInfo* InterfaceTypeInfo() { return Cached([](TTypeInfoCache& c) { return c.iface; }); }
 ITypeInfo* CoclassTypeInfo() { return Cached([](TTypeInfoCache& c) { return c.coclass; }); }
+ITypeInfo* DispatchTypeInfo1C() { return Cached([](TTypeInfoCache& c) { return c.dispatch1C; }); }
+ITypeInfo* InterfaceTypeInfo1C() { return Cached([](TTypeInfoCache& c) { return c.iface1C; }); }
 void ReleaseTypeInfo() {
   auto& c = Cache();
   std::lock_guard<std::mutex> g(c.lock);
-  for (ITypeInfo** p : {&c.coclass, &c.iface, &c.dispatch})
+  for (ITypeInfo** p : {&c.coclass, &c.iface, &c.dispatch, &c.iface1C, &c.dispatch1C})
     if (*p) {
       (*p)->Release();
       *p = nullptr;
@@ -118,16 +125,13 @@ TTamok::~TTamok() {
   // The engine first, then the logger (the engine may still log while it goes).
   driver_.reset();
   logger_.reset();
-  FreePending();
   comserver::ObjectDestroyed();
 }
 
 void TTamok::Initialize() {
   try {
     TFiscalPrinter& e = GetDriver();
-    TDispItems* methods = bridge::EngineMethodItems(e);
-    TDispItems* properties = bridge::EnginePropertyItems(e);
-    tamok::LoadMemberLists(methods ? *methods : methods_, properties ? *properties : properties_);
+    tamok::LoadMemberLists(e.MethodItems, e.PropertyItems);
   } catch (const std::exception& ex) {
     try {
       GetLogger().Error("TTamok.Initialize", &ex);
@@ -141,14 +145,15 @@ TFiscalPrinter& TTamok::GetDriver() {
   if (!driver_) {
     // The engine builds its cash-monitoring link on first use through this factory.
     InstallCashControlLink();
-    driver_ = bridge::CreateEngine<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
+    auto engine = std::make_unique<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
     // Sales in the payment department go to the installed payment component.
-    driver_->UsePlatformPayment();
-    tamok::InstallSettingsUI(*driver_);
+    engine->UsePlatformPayment();
+    tamok::InstallSettingsUI(*engine);
     // Loaded plug-ins hear of every command; the engine takes its use of them at the first.
-    driver_->SetPluginBroadcast(ui::MakePluginBroadcast());
+    engine->SetPluginBroadcast(ui::MakePluginBroadcast());
+    driver_ = std::move(engine);
     try {
-      bridge::LoadParams(*driver_);
+      driver_->LoadParams(true);
     } catch (const std::exception& ex) {
       // The parameters stay at their defaults; the object is still usable.
       try {
@@ -165,39 +170,56 @@ TLogger& TTamok::GetLogger() {
   return *logger_;
 }
 
-const TDispItems& TTamok::MethodItems() {
-  TDispItems* engine = bridge::EngineMethodItems(GetDriver());
-  return engine ? *engine : methods_;
-}
+const TDispItems& TTamok::MethodItems() { return GetDriver().MethodItems; }
 
-const TDispItems& TTamok::PropertyItems() {
-  TDispItems* engine = bridge::EnginePropertyItems(GetDriver());
-  return engine ? *engine : properties_;
-}
+const TDispItems& TTamok::PropertyItems() { return GetDriver().PropertyItems; }
 
-int32_t TTamok::ShowPropertiesDialog() {
-  TFiscalPrinter& e = GetDriver();
+int32_t TTamok::HandleWorkerException() noexcept {
   try {
-    ShowPropertyFrame();
-    return bridge::ClearResult(e);
+    throw;
   } catch (const std::exception& ex) {
-    return bridge::HandleException(e, ex);
+    try {
+      if (driver_) return driver_->HandleException(ex);
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      if (driver_) return driver_->HandleException();
+    } catch (...) {
+    }
+  }
+  return E_UNKNOWN;
+}
+
+// The engine is made inside the guard: when it cannot be made, the member still answers with
+// a result code.
+int32_t TTamok::ShowPropertiesDialog() noexcept {
+  try {
+    TFiscalPrinter& e = GetDriver();
+    ShowPropertyFrame();
+    return e.ClearResult();
+  } catch (...) {
+    return HandleWorkerException();
+  }
+}
+
+int32_t TTamok::ShowTablesDialog() noexcept {
+  try {
+    TFiscalPrinter& e = GetDriver();
+    return ShowTableEditors(e);
+  } catch (...) {
+    return HandleWorkerException();
   }
 }
 
 // The port is given back first (through the member, so that the call is logged); the table
 // editors then talk to the register through this object's own interface.
-int32_t TTamok::ShowTablesDialog() {
-  TFiscalPrinter& e = GetDriver();
-  try {
-    long disconnected = 0;
-    ui::OleCheck(Disconnect(&disconnected));
-    ui::ShowTablesDlg(reinterpret_cast<HWND>(static_cast<INT_PTR>(e.ParentWnd)),
-                      static_cast<tlb::ITamok48*>(this));
-    return bridge::ClearResult(e);
-  } catch (const std::exception& ex) {
-    return bridge::HandleException(e, ex);
-  }
+int32_t TTamok::ShowTableEditors(TFiscalPrinter& engine) {
+  long disconnected = 0;
+  ui::OleCheck(Disconnect(&disconnected));
+  ui::ShowTablesDlg(reinterpret_cast<HWND>(static_cast<INT_PTR>(engine.ParentWnd)),
+                    static_cast<tlb::ITamok48*>(this));
+  return engine.ClearResult();
 }
 
 // ---- the call log ---------------------------------------------------------------------------
@@ -209,32 +231,9 @@ void TTamok::LogEnter(const char* name) noexcept {
   }
 }
 
-void TTamok::LogResult(const char* name, const std::string& value, bool secret) noexcept {
-  try {
-    // Passwords never reach the log in the clear.
-    GetLogger().LogValue(name, secret ? std::string("********") : value);
-  } catch (...) {
-  }
-}
-
 HRESULT TTamok::Fail(const char* message) noexcept {
-  try {
-    ICreateErrorInfo* create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create)) && create) {
-      std::wstring text = cp::Cp1251ToWide(message ? message : "");
-      create->SetGUID(tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1]);
-      create->SetSource(const_cast<LPOLESTR>(L"Addin.Tamok"));
-      create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
-      IErrorInfo* info = nullptr;
-      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
-        SetErrorInfo(0, info);
-        info->Release();
-      }
-      create->Release();
-    }
-  } catch (...) {
-  }
-  return E_UNEXPECTED;
+  return comserver::FailWithErrorInfo(tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1],
+                                      L"Addin.Tamok", message);
 }
 
 // ---- IUnknown -------------------------------------------------------------------------------
@@ -269,20 +268,11 @@ ULONG STDMETHODCALLTYPE TTamok::Release() {
 // ---- IDispatch ------------------------------------------------------------------------------
 
 HRESULT STDMETHODCALLTYPE TTamok::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = tamok::DispatchTypeInfo() ? 1 : 0;
-  return S_OK;
+  return disp::TypeInfoCount(tamok::DispatchTypeInfo(), count);
 }
 
 HRESULT STDMETHODCALLTYPE TTamok::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  if (index != 0) return DISP_E_BADINDEX;
-  ITypeInfo* ti = tamok::DispatchTypeInfo();
-  if (!ti) return TYPE_E_CANTLOADLIBRARY;
-  ti->AddRef();
-  *info = ti;
-  return S_OK;
+  return disp::HandOutTypeInfo(tamok::DispatchTypeInfo(), index, info);
 }
 
 HRESULT STDMETHODCALLTYPE TTamok::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
@@ -309,9 +299,8 @@ HRESULT STDMETHODCALLTYPE TTamok::Invoke(DISPID id, REFIID riid, LCID, WORD flag
   if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   HRESULT hr = FastInvoke(id, flags, params, result, excep, argErr);
   if (hr != disp::kFallback) return hr;
-  ITypeInfo* ti = tamok::InterfaceTypeInfo();
-  if (!ti) return TYPE_E_CANTLOADLIBRARY;
-  return DispInvoke(static_cast<tlb::ITamok48*>(this), ti, id, flags, params, result, excep, argErr);
+  return disp::InvokeByTypeInfo(static_cast<tlb::ITamok48*>(this), tamok::InterfaceTypeInfo(), id, flags,
+                                params, result, excep, argErr);
 }
 
 // ---- IProvideClassInfo, ISupportErrorInfo ---------------------------------------------------

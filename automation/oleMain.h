@@ -3,6 +3,11 @@
 // ITamok48 with one method table (that of ITamok48), owns the engine and a logger, and turns
 // every member into a logged call of the engine. Late binding goes through the type
 // information of ITamok48, which the type library embedded in the module describes.
+// The engine before windows.h, whose macros would rename engine members (SetComputerName,
+// LoadImage) in the engine's class; every unit of the COM layer includes this header first.
+#include "engine/FiscalPrinter.h"
+#include "link/DriverError.h"
+
 #include <windows.h>
 #include <oleauto.h>
 #include <ocidl.h>
@@ -14,7 +19,6 @@
 #include "TamokGuids.h"
 #include "TamokInterfaces.h"
 #include "automation/ComConvert.h"
-#include "automation/EngineBridge.h"
 #include "link/untLogger.h"
 #include "onec/DispItem.h"
 #include "ui/CashSettings.h"
@@ -66,12 +70,17 @@ class TTamok : public tlb::ITamok48,
   const TDispItems& PropertyItems();
 
   // Workers of ShowProperties and ShowTablesDlg; neither lets an exception through.
-  int32_t ShowPropertiesDialog();
-  // The OLE property frame over this object with its pages; returns when it is closed.
-  void ShowPropertyFrame();
-  int32_t ShowTablesDialog();
+  int32_t ShowPropertiesDialog() noexcept;
+  int32_t ShowTablesDialog() noexcept;
 
  protected:
+  // The windows the two workers open once the engine is there; each returns when its window
+  // is closed. Tests of the workers put windowless stand-ins in their place.
+  // The OLE property frame over this object with its pages.
+  virtual void ShowPropertyFrame();
+  // The table editors; their result code.
+  virtual int32_t ShowTableEditors(TFiscalPrinter& engine);
+
   virtual ~TTamok();
   // The run-time class name: the logger's category.
   virtual const char* ClassName() const { return "TTamok"; }
@@ -95,17 +104,24 @@ class TTamok : public tlb::ITamok48,
   HRESULT FastInvoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                      UINT* argErr);
 
-  static bool MethodLogOn() { return LogEnabled() && DebugEnabled(); }
+  static bool MethodLogOn() noexcept { return LogEnabled() && DebugEnabled(); }
   void LogEnter(const char* name) noexcept;
-  void LogResult(const char* name, const std::string& value, bool secret) noexcept;
-  void FreePending() noexcept;
+  // The exit line "name: value"; the value's text is made here, where nothing escapes.
+  template <class F>
+  void LogResult(const char* name, F&& text, bool secret) noexcept {
+    try {
+      // Passwords never reach the log in the clear.
+      GetLogger().LogValue(name, secret ? std::string(kMaskedValue) : std::string(text()));
+    } catch (...) {
+    }
+  }
+  // The code a worker of the object gives for an exception: the engine's, or -8 when there
+  // is no engine to take it.
+  int32_t HandleWorkerException() noexcept;
 
   std::atomic<ULONG> refs_{1};
   std::unique_ptr<TLogger> logger_;
   std::unique_ptr<TFiscalPrinter> driver_;
-  TDispItems methods_;
-  TDispItems properties_;
-  void* pending_ = nullptr;  // properties the engine does not hold yet (generated type)
 };
 
 namespace tamok {
@@ -115,5 +131,8 @@ namespace tamok {
 ITypeInfo* DispatchTypeInfo();
 ITypeInfo* InterfaceTypeInfo();
 ITypeInfo* CoclassTypeInfo();
+// The same two views of the 1C standard interface ITamok1C.
+ITypeInfo* DispatchTypeInfo1C();
+ITypeInfo* InterfaceTypeInfo1C();
 void ReleaseTypeInfo();
 }  // namespace tamok

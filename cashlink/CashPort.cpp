@@ -6,7 +6,13 @@
 
 #include "platform/Platform.h"
 
-TCashPort::TCashPort() { FThread = std::thread([this] { Worker(); }); }
+TCashPort::TCashPort() = default;
+
+void TCashPort::StartWorkerLocked() {
+  // Only a TCP link needs the sender thread: a driver whose link is off or goes over UDP runs
+  // no thread, and none is left starting or running when its program closes.
+  if (!FThread.joinable()) FThread = std::thread([this] { Worker(); });
+}
 
 TCashPort::~TCashPort() {
   {
@@ -70,6 +76,7 @@ void TCashPort::Open() {
   if (!ParsePort(FPort, FUseTCP)) throw std::runtime_error("Неверный порт: " + FPort);
   if (FUseTCP) {
     if (!FConnected) FWantConnect = true;
+    StartWorkerLocked();
     lock.unlock();
     FWake.notify_all();
     return;
@@ -106,6 +113,7 @@ void TCashPort::Send(const std::string& line) {
       if (!ParsePort(FPort, true)) return;
       Enqueue(line);
       if (!FConnected) FWantConnect = true;
+      StartWorkerLocked();
       lock.unlock();
       FWake.notify_all();
       return;
@@ -166,6 +174,11 @@ size_t TCashPort::PendingCount() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return FPending.size();
 }
+bool TCashPort::SenderRunning() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FThread.joinable();
+}
+
 uint64_t TCashPort::DroppedLines() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return FDropped;

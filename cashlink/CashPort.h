@@ -3,7 +3,7 @@
 // Sending never waits for the monitoring system and never fails its caller.
 //
 // UDP: one datagram per line from an unconnected socket, opened by the first line.
-// TCP: a sender thread of this port owns the connection. Lines are queued in order; a line
+// TCP: a sender thread of this port, started by the first TCP open or line, owns the connection. Lines are queued in order; a line
 // sent while the port is not connected starts a connect attempt (one at a time, with a
 // deadline), and once connected the thread writes the queue out, removing each line only
 // after it was written. A failed write, a closed peer, a change of address or Close drops
@@ -55,6 +55,8 @@ class TCashPort {
 
   size_t PendingCount() const;
   uint64_t DroppedLines() const;
+  // The TCP sender thread runs (it is started by the first TCP use only).
+  bool SenderRunning() const;
 
   // Dotted IPv4 only: no name lookup.
   static bool IsDottedAddress(const std::string& host);
@@ -63,6 +65,7 @@ class TCashPort {
 
  private:
   void CloseLocked();
+  void StartWorkerLocked();
   void Worker();
   void Enqueue(const std::string& line);
 

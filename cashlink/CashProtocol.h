@@ -61,7 +61,7 @@ class TCashDriver {
   virtual int32_t GetUModel() = 0;
   virtual std::string GetSerialNumber() = 0;
   virtual int32_t GetSerialNumberAsInteger() = 0;
-  virtual int32_t GetINNAsInteger() = 0;
+  virtual int64_t GetINN() = 0;  // the whole INN, 12 digits at most; 0 when it is none
   virtual int32_t GetECRModeStatus() = 0;
   virtual int32_t GetDocumentNumber() = 0;
   virtual TDateTime GetECRDate() = 0;

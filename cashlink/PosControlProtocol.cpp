@@ -211,7 +211,7 @@ void TPosControlProtocol::AddHeader() {
       std::snprintf(serialText, sizeof serialText, "%.8d", serial);
     }
     char innText[32];
-    std::snprintf(innText, sizeof innText, "%.12lld", (long long)FDriver.GetINNAsInteger());
+    std::snprintf(innText, sizeof innText, "%.12lld", (long long)FDriver.GetINN());
     char line[96];
     std::snprintf(line, sizeof line, "ККМ %s ИНН %s  #%.4d", serialText, innText,
                   FDriver.GetDocumentNumber() + 1);

@@ -81,7 +81,7 @@ int32_t TFiscalPrinter::SaveState() {
 
 int32_t TFiscalPrinter::RestoreState() {
   return Checked([&] {
-    Assign(GetStateCopy());
+    AssignKeepingTheDeviceType(GetStateCopy());
     return ClearResult();
   });
 }
@@ -92,7 +92,31 @@ TFiscalPrinterData TFiscalPrinter::SaveProperties() const {
   return copy;
 }
 
-void TFiscalPrinter::RestoreProperties(const TFiscalPrinterData& copy) { Assign(copy); }
+void TFiscalPrinter::RestoreProperties(const TFiscalPrinterData& copy) {
+  AssignKeepingTheDeviceType(copy);
+}
+
+void TFiscalPrinter::AssignKeepingTheDeviceType(const TFiscalPrinterData& copy) {
+  // The device type is read once per connection, and only its answer changes the fields that
+  // show it. While the mark says it was read, those fields hold what was read, also when the
+  // copy was taken before (a hook or a plug-in read it meanwhile): the model, the protocol
+  // version and the text handling must agree with the mark.
+  struct {
+    int32_t UCodePage, UMajorProtocolVersion, UMajorType, UMinorProtocolVersion, UMinorType,
+        UModel;
+    std::string UDescription;
+  } read{UCodePage, UMajorProtocolVersion, UMajorType, UMinorProtocolVersion, UMinorType,
+         UModel, UDescription};
+  Assign(copy);
+  if (!FDeviceTypeRead) return;
+  UCodePage = read.UCodePage;
+  UMajorProtocolVersion = read.UMajorProtocolVersion;
+  UMajorType = read.UMajorType;
+  UMinorProtocolVersion = read.UMinorProtocolVersion;
+  UMinorType = read.UMinorType;
+  UModel = read.UModel;
+  UDescription = std::move(read.UDescription);
+}
 
 TLogger& TFiscalPrinter::GetLogger() {
   if (!FLogger) FLogger = std::make_unique<TLogger>("TFiscalPrinter");

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/CashLinkHook.h"
@@ -132,6 +133,8 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // they never touch the public snapshot.
   TFiscalPrinterData SaveProperties() const;
   void RestoreProperties(const TFiscalPrinterData& copy);
+  // Assign from the copy; the fields of the device type stay as read while it is known.
+  void AssignKeepingTheDeviceType(const TFiscalPrinterData& copy);
 
   TLogger& GetLogger();
   TPrinterCommands& GetCommands();
@@ -303,9 +306,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t GetLongSerialNumberAndLongRNM();   // 0Fh
   int32_t PrintWideString();                 // 12h
   int32_t Beep();                            // 13h
-  int32_t SetExchangeParam();                // 14h, sent at the rate the line is set up with
-  // The rate index the connection driver was last set up with; -1 when it has none.
-  int32_t LineBaudRateIndex() const;
+  int32_t SetExchangeParam();                // 14h
   int32_t GetExchangeParam();                // 15h
   int32_t ResetSettings();                   // 16h
   int32_t PrintString();                     // 17h
@@ -414,6 +415,10 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // The mobile payment that takes the place of a Sale in PayDepartment while MobilePayEnabled
   // is on; without one such a Sale gives -12 and sends nothing.
   std::function<int32_t(TFiscalPrinter&)> FMobilePayment;
+  // A Sale (or SaleEx) now is the mobile payment's: the switch is on and Department is
+  // PayDepartment.
+  bool IsMobilePaymentSale() const;
+  int32_t MobilePaymentSale();
 
   // ======================= Mobile payment (FiscalPrinterPayment.cpp) ====================
   // Installs the payment component's factory and the hand-over that Sale runs in
@@ -490,7 +495,8 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // TransferBytes as the whole command; on success TransferBytes holds the answer's data.
   int32_t ExchangeBytes();
   // Wait until the register has finished printing (and, for WaitForCheckClose, until no
-  // document is open). Both end at WaitForPrintingTimeout with -8 and a text of their own.
+  // document is open). Both end with -8 and a text of their own when the register makes no
+  // progress for WaitForPrintingTimeout ms (FiscalPrinterDocument.cpp says what progress is).
   int32_t WaitForPrinting();
   int32_t WaitForCheckClose();
   // Brings the register back to a mode that accepts commands; -35 after 10 rounds.
@@ -765,11 +771,26 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
 
   // Server connection and ports (FiscalPrinterConnection.cpp). The driver is GetDriver's.
   // A new ComputerName (or new port settings) is used from the next connection on: ServerConnect
-  // after a change of the name makes a new driver with the new settings.
+  // with another name than the driver was made for makes a new driver with the new settings.
   void SetComputerName(const std::string& value);
   // The driver's ByteTimeout, ComNumber and BaudRate from the settings; an open port whose
   // number or speed differs is closed first, so that the next OpenPort uses the new ones.
+  // The speed is LinkBaudRate's.
   void ApplyPortSettings(TPrinterDriver& driver);
+  // BaudRate is also the speed of a register port in the exchange-parameter commands: 14h
+  // sends it, 15h answers into it. The computer's port must stay at the speed the register is
+  // reached at until the register has accepted a new one for the port the computer is on
+  // (kRegisterOwnPort). So while BaudRate still holds the value such a command put there
+  // (FRegisterPortBaudRate), the computer's port uses FLinkBaudRate, the speed it was last
+  // set up with; any other value written to BaudRate is a setting and is used from the next
+  // command on.
+  int32_t LinkBaudRate() const;
+  // BaudRate is a setting again (the parameters are loaded, another device is made active, the
+  // device search tries its speeds), and the register is expected at that speed.
+  void TakeBaudRateAsSetting();
+  static constexpr int32_t kRegisterOwnPort = 0;
+  std::optional<int32_t> FRegisterPortBaudRate;
+  int32_t FLinkBaudRate = -1;  // index the computer's port was last set up with; -1: none
   int32_t ServerConnect();
   // True while a connection driver object exists.
   bool GetServerConnected() const;
@@ -823,21 +844,26 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   std::string GetLineData2() const;               // "1;162;255"
   void SetLineData2(const std::string& value);    // up to the first item that is no number
   int32_t GetINNAsInteger() const;                // 0 when INN is no 32-bit decimal number
+  int64_t GetINNValue() const;                    // INN whole, 0 when it is no decimal number
   int32_t GetSerialNumberAsInteger() const;       // the same for SerialNumber
   void SetSlipStringInterval(int32_t value);      // also every line's interval
   std::string GetSlipStringIntervals() const;     // 199 bytes, line 1 first
   void SetSlipStringIntervals(const std::string& value);
   TDateTime GetIBMSessionDateTime() const;        // 0 while the fields form no date and time
 
-  // ComputerName changed since the last ServerConnect, and what it was before the change.
-  bool FComputerNameChanged = false;
-  std::string FComputerNameBefore;
+  // The ComputerName the connection driver was made for.
+  std::string FDriverComputerName;
   uint32_t FRegistryLockTimeout = 30000;
   std::unique_ptr<TLogicDevices> FLogicDevices;
   TParamsHooks FCashParamsHooks;
 
  private:
   int32_t SendOnce(const std::string& data, uint8_t code);
+  static bool IsAnswerOfAnotherCommand(const std::string& answer, uint8_t code);
+  void LogAnswerOfAnotherCommand(const std::string& answer, uint8_t code);
+  // Replaces the answer of another command by this command's own one, fetched from the
+  // register; raises -1 when the register holds none.
+  void TakeOwnAnswer(uint8_t code, std::string& answer);
   void RunBeforeHooks(uint8_t code);
   void RunAfterHooks(uint8_t code);
   void NotifyPlugins(uint8_t code);

@@ -73,7 +73,7 @@ class TEngineCashDriver : public TCashDriver {
   int32_t GetUModel() override { return E.UModel; }
   std::string GetSerialNumber() override { return E.SerialNumber; }
   int32_t GetSerialNumberAsInteger() override { return E.GetSerialNumberAsInteger(); }
-  int32_t GetINNAsInteger() override { return E.GetINNAsInteger(); }
+  int64_t GetINN() override { return E.GetINNValue(); }
   int32_t GetECRModeStatus() override { return E.ECRModeStatus; }
   int32_t GetDocumentNumber() override { return E.DocumentNumber; }
   TDateTime GetECRDate() override { return E.Date; }

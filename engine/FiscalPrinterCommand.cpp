@@ -181,6 +181,7 @@ TPrinterDriver& TFiscalPrinter::GetDriver() {
                          Format("Неверный тип подключения: %d", int(ConnectionType)));
     driver->OnConnect = [] {};
     FDriver = std::move(driver);
+    FDriverComputerName = ComputerName;
   }
   return *FDriver;
 }
@@ -233,11 +234,17 @@ int32_t TFiscalPrinter::SendCommand(const std::string& data) {
     logger.Debug(Format("Команда: %.2Xh, %s", unsigned(code), GetCommandName(code).c_str()));
     logger.Separator();
     RunBeforeHooks(code);
+    // From here on the last answer is this command's, or none.
+    FLastAnswer.clear();
     result = Send(frame, answer);
+    if (result == 0 && IsAnswerOfAnotherCommand(answer, code)) TakeOwnAnswer(code, answer);
     if (result == 0) result = CheckAnswer(answer, code);
   } catch (...) {
     result = HandleException();
   }
+  // The commands the hooks and plug-ins send have answers of their own; the operation that
+  // sent this command decodes this one's.
+  const std::string ownAnswer = FLastAnswer;
 
   // Nothing after the exchange may change what the command did: each step is guarded alone.
   GuardedStep("plug-in", [&] { NotifyPlugins(code); });
@@ -247,7 +254,40 @@ int32_t TFiscalPrinter::SendCommand(const std::string& data) {
   });
   GuardedStep("log", [&] { FormatLogLine(result); });
   RunAfterHooks(code);
+  FLastAnswer = ownAnswer;
   return result;
+}
+
+bool TFiscalPrinter::IsAnswerOfAnotherCommand(const std::string& answer, uint8_t code) {
+  // STX, length, code, error byte, ..., check byte: an answer too short to hold its code and
+  // error byte is a length fault, not another command's answer.
+  return answer.size() >= 5 && uint8_t(answer[2]) != code;
+}
+
+void TFiscalPrinter::LogAnswerOfAnotherCommand(const std::string& answer, uint8_t code) {
+  GetLogger().Error(Format("Ошибка: ответ на команду %.2Xh (ошибка %.2Xh) вместо ответа на %.2Xh",
+                           unsigned(uint8_t(answer[2])), unsigned(uint8_t(answer[3])),
+                           unsigned(code)));
+}
+
+void TFiscalPrinter::TakeOwnAnswer(uint8_t code, std::string& answer) {
+  // The answer of another command, one the line still carried: it is never decoded as this
+  // command's, and it is logged, since the till never learnt that command's outcome. The
+  // register may have carried out this command and still hold its answer: one more
+  // synchronisation fetches it. Only when there is none does the command fail with -1, so a
+  // till repeats a fiscal command only when the register really has no answer to it.
+  LogAnswerOfAnotherCommand(answer, code);
+  TPrinterDriver& driver = GetDriver();
+  if (driver.FetchHeldAnswer()) {
+    const std::string held = driver.Answer;
+    if (!IsAnswerOfAnotherCommand(held, code)) {
+      answer = held;
+      return;
+    }
+    LogAnswerOfAnotherCommand(held, code);
+    answer = held;
+  }
+  RaiseDriverError(E_NOHARDWARE);
 }
 
 int32_t TFiscalPrinter::Send(const std::string& frame, std::string& answer) {

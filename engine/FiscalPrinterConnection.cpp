@@ -130,6 +130,7 @@ int32_t TFiscalPrinter::SetActiveLD() {
     list.ActiveLDNumber = list.LDNumber;
     Timeout = device->Timeout;
     BaudRate = device->Baudrate;
+    TakeBaudRateAsSetting();
     ComNumber = device->ComNumber;
     SetComputerName(device->ComputerName);
     TCPPort = device->TCPPort;
@@ -201,15 +202,27 @@ void TFiscalPrinter::SetLDPayNamesSynced(bool value) {
 
 // ---- Server connection and ports ----------------------------------------------------------
 
-void TFiscalPrinter::SetComputerName(const std::string& value) {
-  if (value == ComputerName) return;
-  if (!FComputerNameChanged) FComputerNameBefore = ComputerName;
-  FComputerNameChanged = true;
-  ComputerName = value;
+void TFiscalPrinter::SetComputerName(const std::string& value) { ComputerName = value; }
+
+int32_t TFiscalPrinter::LinkBaudRate() const {
+  // While BaudRate holds a speed of the register's exchange parameters, the computer's port
+  // stays where the register was reached.
+  if (FRegisterPortBaudRate && *FRegisterPortBaudRate == BaudRate && FLinkBaudRate >= 0)
+    return FLinkBaudRate;
+  return BaudRate;
+}
+
+void TFiscalPrinter::TakeBaudRateAsSetting() {
+  FRegisterPortBaudRate.reset();
+  FLinkBaudRate = BaudRate;
 }
 
 void TFiscalPrinter::ApplyPortSettings(TPrinterDriver& driver) {
-  const int32_t bps = BaudRateToBps(BaudRate);
+  // A BaudRate written since a 14h or 15h put a register port's speed there is a setting again.
+  if (FRegisterPortBaudRate && *FRegisterPortBaudRate != BaudRate) FRegisterPortBaudRate.reset();
+  const int32_t index = LinkBaudRate();
+  FLinkBaudRate = index;
+  const int32_t bps = BaudRateToBps(index);
   // An open port keeps the line it was opened with, and the properties would show a port and
   // speed that the commands do not use: it is opened again with the new ones. A driver not set
   // up yet has no speed.
@@ -222,21 +235,18 @@ void TFiscalPrinter::ApplyPortSettings(TPrinterDriver& driver) {
 
 int32_t TFiscalPrinter::ServerConnect() {
   return Checked([&] {
-    // A name changed and changed back (as loading the parameters does) is no change.
-    if (FComputerNameChanged && ComputerName != FComputerNameBefore) {
-      // The driver took the server's name when it was made; connecting it again would reach
-      // the old server. A new driver takes the new name (and the register behind it is read
-      // afresh).
-      if (TPrinterDriver* old = DriverOrNull()) {
-        try {
-          old->Disconnect();
-        } catch (const std::exception& e) {
-          GetLogger().Error("Ошибка", &e);
-        }
+    // The driver took the server's name when it was made; connecting it again would reach the
+    // old server. Only a driver made for another name than today's gives way to a new one
+    // (and the register behind it is read afresh): a name written again as it was, as
+    // loading the parameters does, keeps the live driver with its port lock and what it knows.
+    if (TPrinterDriver* old = DriverOrNull(); old && ComputerName != FDriverComputerName) {
+      try {
+        old->Disconnect();
+      } catch (const std::exception& e) {
+        GetLogger().Error("Ошибка", &e);
       }
       Disconnect();
     }
-    FComputerNameChanged = false;
     GetDriver().Connect();
     return ClearResult();
   });

@@ -257,8 +257,9 @@ struct TFiscalPrinterSettings {
   int32_t RealPayDepartment = 1;
   int32_t ParamsPageIndex = 0;
   int32_t WaitForPrintingDelay = 1000;
-  // The longest a wait for the end of printing or of a receipt may take, ms; long EKLZ and
-  // fiscal-memory reports print for minutes.
+  // The longest a wait for the end of printing or of a receipt goes on while the register
+  // makes no progress, ms. A register that prints makes progress: long EKLZ and fiscal-memory
+  // reports print for many minutes.
   int32_t WaitForPrintingTimeout = 300000;
   int32_t BufferingType = BUFFERING_TYPE_NONE;
   bool SaleError = false;

@@ -226,6 +226,11 @@ int64_t TFiscalPrinter::ParseRNM() {
   return value;
 }
 
+int64_t TFiscalPrinter::GetINNValue() const {
+  int64_t value = 0;
+  return TryParseInt64(INN, value) && value >= 0 && value <= MaxINN ? value : 0;
+}
+
 std::string TFiscalPrinter::EncodeINN() {
   int64_t value = 0;
   if (!TryParseInt64(INN, value)) RaiseInvalidPropertyValue("INN");

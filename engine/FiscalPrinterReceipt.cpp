@@ -42,20 +42,6 @@ constexpr int32_t kOperatorCount = 30;
 
 std::string Byte(int32_t value) { return std::string(1, char(value & 0xFF)); }
 
-// A character reference for every '&', so that a text already resolved reads the same after
-// the registration resolves the references once more.
-std::string EscapeAmpersands(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    if (c == '&')
-      escaped += "&#38;";
-    else
-      escaped += c;
-  }
-  return escaped;
-}
-
 // Keeps Quantity, Price and StringForPrinting of the caller through an Ex registration,
 // whatever way it ends.
 class TExShadow {
@@ -119,8 +105,10 @@ void CheckSumms(const TFiscalPrinter& p, int count) {
 
 namespace {
 
-// code, password, quantity, price, department, four taxes, text.
-int32_t Registration(TFiscalPrinter& p, uint8_t code, bool notifyOpened) {
+// code, password, quantity, price, department, four taxes, text: StringForPrinting with its
+// references resolved, or the text given, which is sent as it stands.
+int32_t Registration(TFiscalPrinter& p, uint8_t code, bool notifyOpened,
+                     const std::string* text = nullptr) {
   return p.Checked([&] {
     CheckQuantityAndPrice(p);
     p.CheckDepartment();
@@ -136,7 +124,8 @@ int32_t Registration(TFiscalPrinter& p, uint8_t code, bool notifyOpened) {
     data += Byte(p.CheckTax2());
     data += Byte(p.CheckTax3());
     data += Byte(p.CheckTax4());
-    data += p.EncodeStringForPrinting(kRegistrationTextOffset);
+    data += text ? p.EncodeText(*text, 40, kRegistrationTextOffset)
+                 : p.EncodeStringForPrinting(kRegistrationTextOffset);
     const int32_t result = p.ExecuteCommand(data);
     if (notifyOpened) Notify(p, true);
     return result;
@@ -195,10 +184,16 @@ int32_t ExRegistration(TFiscalPrinter& p, uint8_t code, bool notifyAgain) {
     int32_t result = 0;
     {
       TExShadow shadow(p);
-      p.StringForPrinting = EscapeAmpersands(line);
+      // What the hooks, the journal, the cash link and a payment component see is the line as
+      // it is printed; it is sent as it stands, its references resolved once above.
+      p.StringForPrinting = line;
       p.Quantity = 1;
       p.Price = price;
-      result = Registration(p, code, code != CMD_STORNO);
+      // In the payment department a sale is the payment component's, as with Sale.
+      if (code == CMD_SALE && p.IsMobilePaymentSale())
+        result = p.MobilePaymentSale();
+      else
+        result = Registration(p, code, code != CMD_STORNO, &line);
     }
     // A server that follows the receipts hears of the registration twice; it relies on that.
     if (notifyAgain) Notify(p, true);
@@ -231,14 +226,17 @@ std::string TFiscalPrinter::FormatExLine(int32_t width) {
 
 // ---- Registrations ------------------------------------------------------------------------
 
-int32_t TFiscalPrinter::Sale() {
-  if (MobilePayEnabled && Department == PayDepartment) {
-    // The payment component registers the payment itself; an 80h here would register it twice.
-    if (!FMobilePayment) return NotSupported();
-    return Checked([&] { return FMobilePayment(*this); });
-  }
-  return Sale2();
+bool TFiscalPrinter::IsMobilePaymentSale() const {
+  return MobilePayEnabled && Department == PayDepartment;
 }
+
+int32_t TFiscalPrinter::MobilePaymentSale() {
+  // The payment component registers the payment itself; an 80h here would register it twice.
+  if (!FMobilePayment) return NotSupported();
+  return Checked([&] { return FMobilePayment(*this); });
+}
+
+int32_t TFiscalPrinter::Sale() { return IsMobilePaymentSale() ? MobilePaymentSale() : Sale2(); }
 
 int32_t TFiscalPrinter::Sale2() { return Registration(*this, CMD_SALE, true); }
 int32_t TFiscalPrinter::Buy() { return Registration(*this, CMD_BUY, true); }

@@ -201,34 +201,32 @@ int32_t TFiscalPrinter::SetExchangeParam() {
     data += Byte(port);
     data += Byte(baudRate);
     data += Byte(code);
-    // The register takes the new rate from this command and answers it at the rate it talks
-    // now: the command goes over the line as it was set up, and the next command takes the new
-    // rate (as a changed rate always waits for the port to be opened again).
-    const int32_t lineRate = LineBaudRateIndex();
-    if (lineRate < 0 || lineRate == BaudRate) return ExecuteCommand(data);
-    struct TKeepChosen {
-      int32_t& rate;
-      int32_t chosen;
-      ~TKeepChosen() { rate = chosen; }
-    } keep{BaudRate, BaudRate};
-    BaudRate = lineRate;
-    return ExecuteCommand(data);
+    // BaudRate is the speed for the register's port here, not yet the computer's: 14h goes
+    // out at the speed the register was last reached at.
+    if (FLinkBaudRate < 0) FLinkBaudRate = BaudRate;
+    FRegisterPortBaudRate = BaudRate;
+    const int32_t result = ExecuteCommand(data);
+    // The register runs its own port at the new speed from now on: the computer's port follows
+    // at the next command. For another port, or when the register refused, the computer's port
+    // stays where it is.
+    if (result == 0 && port == kRegisterOwnPort) FRegisterPortBaudRate.reset();
+    return result;
   });
-}
-
-int32_t TFiscalPrinter::LineBaudRateIndex() const {
-  const TPrinterDriver* driver = DriverOrNull();
-  if (!driver || driver->BaudRate == 0) return -1;
-  for (int32_t i = 0; i <= 6; ++i)
-    if (BaudRateToBps(i) == driver->BaudRate) return i;
-  return -1;
 }
 
 int32_t TFiscalPrinter::GetExchangeParam() {
   return Checked([&] {
+    const int32_t port = CheckPortNumber();
     std::string data = PasswordCommand(CMD_GET_EXCHANGE_PARAM);
-    data += Byte(CheckPortNumber());
-    return ExecuteCommand(data);
+    data += Byte(port);
+    const int32_t link = LinkBaudRate();
+    const int32_t result = ExecuteCommand(data);
+    // The answer's speed is a register port's: reading it never moves the computer's port.
+    if (result == 0 && BaudRate != link) {
+      FLinkBaudRate = link;
+      FRegisterPortBaudRate = BaudRate;
+    }
+    return result;
   });
 }
 

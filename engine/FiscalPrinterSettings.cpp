@@ -226,6 +226,8 @@ void TFiscalPrinter::LoadRegistryParams() {
   } catch (const std::exception& e) {
     fail(e.what());
   }
+  // The register is expected at the speed just loaded.
+  TakeBaudRateAsSetting();
   // The cash link's settings come from its own file, whether or not the key was there.
   try {
     if (FCashParamsHooks.Load) FCashParamsHooks.Load();

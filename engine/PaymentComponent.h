@@ -29,12 +29,12 @@ class IPaymentComponent {
 // Creates the component on first use. Raises (EComError, EDriverError) when it cannot.
 using TPaymentFactory = std::function<std::unique_ptr<IPaymentComponent>()>;
 
-// The component of this platform: on Windows the ActiveX control reached late-bound through
-// IDispatch by its ProgID "Addin.PaymentDrv"; elsewhere there is none and it raises -12.
+// The component of this platform: on Windows the ActiveX control created by its class
+// identifier and called through its dual interface IPaymentDrv (platform/win32/PaymentDrv.h);
+// elsewhere there is none and it raises -12.
 std::unique_ptr<IPaymentComponent> CreatePlatformPaymentComponent();
 
 #if defined(_WIN32)
-// The same members over a control's IDispatch that the caller already holds (it takes its own
-// reference).
-std::unique_ptr<IPaymentComponent> WrapPaymentDispatch(void* dispatch);
+// The same over an IPaymentDrv that the caller already holds (it takes its own reference).
+std::unique_ptr<IPaymentComponent> WrapPaymentDrv(void* control);
 #endif

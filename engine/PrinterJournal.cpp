@@ -211,7 +211,8 @@ std::string TPrinterJournal::SerialText() const {
   return serial <= 99999999 ? Digits("%.8lld", serial) : std::string("????????");
 }
 
-std::string TPrinterJournal::INNText() const { return Digits("%.12lld", Owner.GetINNAsInteger()); }
+// The whole INN: INNAsInteger is a 32-bit number, too narrow for most of them.
+std::string TPrinterJournal::INNText() const { return Digits("%.12lld", Owner.GetINNValue()); }
 
 std::string TPrinterJournal::Separator() const {
   const size_t n = size_t((LineWidth() - 2) / 2);

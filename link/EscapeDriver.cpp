@@ -30,6 +30,12 @@ void TEscapeDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
   Answer = Protocol->Answer;
 }
 
+bool TEscapeDriver::FetchHeldAnswer() {
+  const bool held = Protocol->FetchHeldAnswer();
+  Answer = Protocol->Answer;
+  return held;
+}
+
 std::string TEscapeDriver::GetDescription() {
   char buf[96];
   std::snprintf(buf, sizeof buf, "ESCAPE %s:%d", EscapeIP.c_str(), static_cast<int>(EscapePort));

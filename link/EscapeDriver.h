@@ -27,5 +27,6 @@ class TEscapeDriver : public TPrinterDriver {
   void OpenPort() override;
   void ClosePort() override;
   void SendCommand(int32_t timeoutMs, const std::string& frame) override;
+  bool FetchHeldAnswer() override;
   std::string GetDescription() override;
 };

@@ -43,6 +43,10 @@ class TPrinterDriver {
   virtual void AdminUnlockPort(int32_t /*comNumber*/) { PortLocked = false; }
   virtual void OpenCheck(int32_t /*comNumber*/, int32_t /*password*/) {}
   virtual void SendCommand(int32_t /*timeoutMs*/, const std::string& /*frame*/) {}
+  // Asks the register once more for an answer it still holds, after SendCommand brought one
+  // that belongs to another command: true with that answer in Answer; false when the register
+  // holds none or this transport cannot ask for it.
+  virtual bool FetchHeldAnswer() { return false; }
   virtual std::string GetPortNames();
 };
 

@@ -187,3 +187,14 @@ void TPrinterProtocol::Send(int32_t timeoutMs, const std::string& frame) {
   if (!nakSent) Logger().Error("No answer within the command time-out");
   if (!Synchronize(false)) Fail("The register holds no answer");
 }
+
+bool TPrinterProtocol::FetchHeldAnswer() {
+  Port->SetTimeout(Port->ByteTimeout);
+  return Synchronize(false);
+}
+
+bool TProtocolDriver::FetchHeldAnswer() {
+  const bool held = Protocol->FetchHeldAnswer();
+  Answer = Protocol->Answer;
+  return held;
+}

@@ -42,6 +42,10 @@ class TPrinterProtocol {
   // Afterwards Answer holds the answer frame.
   void Send(int32_t timeoutMs, const std::string& frame);
 
+  // One synchronisation that keeps what it reads: true with the answer the register still
+  // held in Answer, false when it holds none (NAK to the ENQ).
+  bool FetchHeldAnswer();
+
   // XOR of all bytes; 0 for none.
   static uint8_t CalcCRC(std::string_view bytes);
 
@@ -76,6 +80,7 @@ class TProtocolDriver : public TPrinterDriver {
   void SetMaxAnswerReads(int32_t value) override { Protocol->MaxAnswerReads = value; }
   void SetMaxSendAttempts(int32_t value) override { Protocol->MaxSendAttempts = value; }
   void SetMaxEnqAttempts(int32_t value) override { Protocol->MaxEnqAttempts = value; }
+  bool FetchHeldAnswer() override;
 
   // Made by the derived driver over its own port, which it frees first.
   std::unique_ptr<TPrinterProtocol> Protocol;

@@ -1,9 +1,20 @@
 #include "link/StringUtils.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "Units/CodePage.h"
 #include "link/DriverError.h"
+
+std::string FormatText(const char* format, ...) {
+  char buf[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
 
 std::string Capitalize(std::string_view text) {
   if (text.empty()) return std::string();

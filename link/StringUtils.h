@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+// printf-style formatting into a string (texts longer than 2 KB are cut).
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The text in lower case with its first character in upper case (1251 letters, Latin and
 // Cyrillic).
 std::string Capitalize(std::string_view text);

@@ -112,6 +112,8 @@ std::string ActiveWindowTitle();
 std::array<uint16_t, 4> ModuleFileVersion();
 // The same for any file (Windows; natively zeros).
 std::array<uint16_t, 4> FileVersionOf(const std::filesystem::path& file);
+// The decimal separator of the user's locale (1251 text; natively the C library's locale).
+std::string UserDecimalSeparator();
 // Human-readable text of a system error code (1251, trailing blanks and dot removed).
 std::string SystemErrorMessage(uint32_t code);
 uint32_t LastSystemError();

@@ -42,10 +42,7 @@ windows() {
   # shellcheck source=wine-env.sh
   . scripts/wine-env.sh
   wine_start_server
-  # Now and then a Wine process dies of SIGSEGV on its way out, after its test has passed and
-  # without any fault of the program inside (no Windows exception is raised). A test that
-  # fails so gets one more run; a test that really fails fails twice.
-  ctest_run "$TAMOK_WIN_BUILD" --repeat until-pass:2; local rc=$?
+  ctest_run "$TAMOK_WIN_BUILD"; local rc=$?
   wine_stop_server
   return $rc
 }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -52,5 +53,10 @@ std::string SystemErrorMessage(uint32_t code) {
 uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+std::string UserDecimalSeparator() {
+  const std::lconv* conv = std::localeconv();
+  return conv && conv->decimal_point && *conv->decimal_point ? std::string(conv->decimal_point) : ".";
+}
 
 }  // namespace platform

@@ -88,6 +88,13 @@ std::string SystemErrorMessage(uint32_t code) {
   return cp::WideToCp1251(text);
 }
 
+std::string UserDecimalSeparator() {
+  wchar_t buf[8] = {};
+  const int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, static_cast<int>(std::size(buf)));
+  if (n <= 1) return ".";
+  return cp::WideToCp1251(std::wstring_view(buf, static_cast<size_t>(n - 1)));
+}
+
 uint32_t LastSystemError() { return GetLastError(); }
 
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }

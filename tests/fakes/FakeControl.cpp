@@ -76,9 +76,11 @@ std::vector<std::string> RunControl(FakeRegisterLink& link, const std::string& l
   try {
     if (verb == "ping") {
     } else if (verb == "reset") {
+      link.TakeInPendingInput();
       link.Reset();
       link.Register().ClearRequests();
     } else if (verb == "clear") {
+      link.TakeInPendingInput();
       link.ClearTranscript();
     } else if (verb == "silence") {
       link.SetSilent(!(args.size() == 1 && args[0] == "off"));
@@ -118,9 +120,22 @@ std::vector<std::string> RunControl(FakeRegisterLink& link, const std::string& l
       link.Register().ForceError(static_cast<uint8_t>(std::stoi(args[0], nullptr, 16)),
                                  static_cast<uint8_t>(std::stoi(args[1], nullptr, 16)), arg(2, 1));
     } else if (verb == "baud") {
-      link.SetBaudRate(arg(0, 0));
+      if (args.size() == 1 && args[0] == "auto") {
+        link.SetFollowSpeed(true);
+      } else {
+        link.SetFollowSpeed(false);
+        link.SetBaudRate(arg(0, 0));
+      }
+    } else if (verb == "own-port") {
+      const int port = arg(0, 0);
+      if (port < 0 || port > 255) throw std::runtime_error("own-port needs 0..255");
+      link.SetOwnPort(static_cast<uint8_t>(port));
+    } else if (verb == "foreign") {
+      link.ForeignAnswer(arg(0, 1));
     } else if (verb == "host-speed") {
       reply.push_back(std::to_string(link.HostSpeed()));
+    } else if (verb == "speed") {
+      reply.push_back(std::to_string(link.BaudRate()));
     } else if (verb == "describe") {
       // A device description of N letters: a long answer to FCh.
       std::lock_guard lock(link.Mutex());

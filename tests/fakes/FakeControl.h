@@ -18,8 +18,14 @@
 //   garbage HEX..         these bytes go out before the next reply
 //   garbage-ack HEX..     these bytes go out before the next frame's acknowledgement
 //   short [N [CUT]]       the next answers lose their last CUT bytes (2)
+//   foreign [N]           the next N commands run, another command's answer goes out in place
+//                         of each one's, which stays held for the next ENQ
 //   error CODE ERR [N]    the next N commands CODE answer with error ERR (both hex)
-//   baud BPS              pace the line at BPS bit/s (0: no pacing)
+//   baud BPS|auto         the register runs at BPS bit/s and makes out only a host at that
+//                         rate (0: no pacing, any rate); auto: it takes the host's rate
+//   own-port N            the register's port the host is on (0): a 14h accepted for it
+//                         moves the register to the new rate after its answer
+//   speed                 the register's rate (0: none)
 //   host-speed            the speed the host set on its side (0: unknown)
 //   describe N            the device type's description becomes N letters long
 //   transcript [times]    the transcript, one line per entry ("H 05", "R 15", ...)

@@ -17,6 +17,9 @@ Nanos Millis(int32_t ms) { return static_cast<Nanos>(ms > 0 ? ms : 1) * kMs; }
 void InProcessPort::Open() {
   open_ = true;
   ++opens_;
+  // A port opened again (by a new driver, too) goes on from where the line is, never back.
+  now_ = std::max(now_, link_.LineTime());
+  if (BaudRate > 0) link_.SetHostSpeed(BaudRate);
 }
 
 void InProcessPort::RequireOpen() const {

@@ -30,6 +30,9 @@ class InProcessPort : public TSerialPort {
   void SetTimeout(int32_t ms) override;
   bool ReadByte(uint8_t& value) override;
 
+  // The rate the host's side of the line is set to when it opens (0: none, any rate does).
+  int32_t BaudRate = 0;
+
   bool IsOpen() const { return open_; }
   Nanos Now() const { return now_; }
   void Advance(Nanos by) { now_ += by; }

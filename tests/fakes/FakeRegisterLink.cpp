@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+
+#include "fakes/FakeRegisterService.h"
 
 namespace fakereg {
 
@@ -15,15 +18,77 @@ uint8_t Xor(std::string_view bytes) {
   return x;
 }
 
+// The rates of the exchange parameters' baud-rate index.
+constexpr int32_t kRates[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+int RateIndex(int32_t bps) {
+  for (size_t i = 0; i < std::size(kRates); ++i)
+    if (kRates[i] == bps) return static_cast<int>(i);
+  return -1;
+}
+
+constexpr uint8_t kSetExchangeParam = 0x14;
+
 }  // namespace
 
 FakeRegisterLink::FakeRegisterLink(FakeRegister& reg) : reg_(reg) {}
 
 void FakeRegisterLink::SetBaudRate(int32_t bps) {
   std::lock_guard lock(mutex_);
+  SetRate(bps);
+}
+
+void FakeRegisterLink::SetRate(int32_t bps) {
   bps_ = bps > 0 ? bps : 0;
   // Ten bits a byte: start bit, eight data bits, stop bit.
   byteTime_ = bps_ > 0 ? 10'000'000'000LL / bps_ : 0;
+  // The register reports its own port's rate as it runs it.
+  const int index = RateIndex(bps_);
+  if (index < 0) return;
+  auto& params = Service(reg_).ExchangeParams;
+  const auto own = params.find(ownPort_);
+  if (own == params.end())
+    params[ownPort_] = {static_cast<uint8_t>(index), 100};
+  else
+    own->second.first = static_cast<uint8_t>(index);
+}
+
+void FakeRegisterLink::SetFollowSpeed(bool on) {
+  std::lock_guard lock(mutex_);
+  follow_ = on;
+  if (follow_ && hostBps_ > 0) SetRate(hostBps_);
+}
+
+bool FakeRegisterLink::FollowsSpeed() const {
+  std::lock_guard lock(mutex_);
+  return follow_;
+}
+
+void FakeRegisterLink::SetOwnPort(uint8_t port) {
+  std::lock_guard lock(mutex_);
+  ownPort_ = port;
+  SetRate(bps_);
+}
+
+uint8_t FakeRegisterLink::OwnPort() const {
+  std::lock_guard lock(mutex_);
+  return ownPort_;
+}
+
+bool FakeRegisterLink::HearsHost() const {
+  if (bps_ <= 0 || hostBps_ <= 0 || hostBps_ == bps_) return true;
+  // The acknowledgement of the answer that moved the rate may still come at the old one.
+  return state_ == State::AwaitAck && oldBps_ == hostBps_;
+}
+
+void FakeRegisterLink::FollowExchangeParams(const std::string& request, const std::string& answer) {
+  if (request.size() < 8 || static_cast<uint8_t>(request[0]) != kSetExchangeParam) return;
+  if (answer.size() < 2 || answer[1] != 0) return;
+  if (static_cast<uint8_t>(request[5]) != ownPort_) return;
+  const uint8_t index = static_cast<uint8_t>(request[6]);
+  if (index >= std::size(kRates) || kRates[index] == bps_ || bps_ <= 0) return;
+  oldBps_ = bps_;
+  SetRate(kRates[index]);
 }
 
 int32_t FakeRegisterLink::BaudRate() const {
@@ -34,6 +99,7 @@ int32_t FakeRegisterLink::BaudRate() const {
 void FakeRegisterLink::SetHostSpeed(int32_t bps) {
   std::lock_guard lock(mutex_);
   hostBps_ = bps;
+  if (follow_ && bps > 0 && bps != bps_) SetRate(bps);
 }
 
 int32_t FakeRegisterLink::HostSpeed() const {
@@ -62,15 +128,15 @@ std::string FakeRegisterLink::StaleAnswer() {
 void FakeRegisterLink::HostWrite(std::string_view bytes, Nanos at) {
   std::lock_guard lock(mutex_);
   Nanos t = std::max(rxFree_, at);
-  const bool mismatch = bps_ > 0 && hostBps_ > 0 && bps_ != hostBps_;
   for (char c : bytes) {
     t += byteTime_;
-    if (mismatch) {
+    if (!HearsHost()) {
       // At the wrong speed the register sees noise, not bytes.
       NoteHost(std::string(1, c), t - byteTime_, t);
       continue;
     }
     OnByte(static_cast<uint8_t>(c), std::max(t, busyUntil_));
+    if (state_ != State::AwaitAck) oldBps_ = 0;
   }
   rxFree_ = t;
 }
@@ -123,7 +189,8 @@ void FakeRegisterLink::OnByte(uint8_t b, Nanos at) {
     case ACK:
       NoteHost(std::string(1, static_cast<char>(b)), start, at);
       if (state_ == State::AwaitAck) {
-        if (!held_.empty()) held_.pop_front();
+        // Collected: the register forgets the answer it sent (not one it still holds).
+        if (sentHeld_ && !held_.empty()) held_.pop_front();
         state_ = State::Idle;
       }
       return;
@@ -134,7 +201,7 @@ void FakeRegisterLink::OnByte(uint8_t b, Nanos at) {
         state_ = State::Idle;
         if (forgetOnNak_ > 0) {
           --forgetOnNak_;
-          if (!held_.empty()) held_.pop_front();
+          if (sentHeld_ && !held_.empty()) held_.pop_front();
         }
       }
       return;
@@ -173,6 +240,7 @@ void FakeRegisterLink::OnFrame(const std::string& frame, Nanos at) {
   if (dropAnswer_ > 0) {
     --dropAnswer_;
     state_ = State::Idle;
+    FollowExchangeParams(data, answer);
     return;
   }
   held_.push_back(answer);
@@ -180,6 +248,7 @@ void FakeRegisterLink::OnFrame(const std::string& frame, Nanos at) {
     // The command ran, but its answer never reaches the line; the register keeps it.
     --loseAnswer_;
     state_ = State::Idle;
+    FollowExchangeParams(data, answer);
     return;
   }
   Nanos ready = at;
@@ -188,10 +257,18 @@ void FakeRegisterLink::OnFrame(const std::string& frame, Nanos at) {
     ready = at + slowDelay_;
     busyUntil_ = ready;
   }
-  SendAnswer(answer, ready);
+  if (foreign_ > 0) {
+    // Another command's answer goes out in place of this one's, which stays held.
+    --foreign_;
+    SendAnswer(StaleAnswer(), ready, false);
+  } else {
+    SendAnswer(answer, ready);
+  }
+  // The answer left at the old rate; from now on the new one holds.
+  FollowExchangeParams(data, answer);
 }
 
-void FakeRegisterLink::SendAnswer(const std::string& data, Nanos ready) {
+void FakeRegisterLink::SendAnswer(const std::string& data, Nanos ready, bool held) {
   std::string frame = BuildFrame(data);
   if (badCheck_ > 0) {
     --badCheck_;
@@ -204,6 +281,7 @@ void FakeRegisterLink::SendAnswer(const std::string& data, Nanos ready) {
   }
   Emit(std::move(frame), ready);
   state_ = State::AwaitAck;
+  sentHeld_ = held;
 }
 
 void FakeRegisterLink::Reply(std::string bytes, Nanos ready) {
@@ -221,10 +299,15 @@ void FakeRegisterLink::Emit(std::string bytes, Nanos ready) {
   Nanos t = start;
   for (char c : bytes) {
     t += byteTime_;
-    out_.push_back({t, static_cast<uint8_t>(c)});
+    out_.push_back({t, static_cast<uint8_t>(c), bps_});
   }
   txFree_ = t;
   transcript_.push_back({start, t, 'R', std::move(bytes)});
+}
+
+Nanos FakeRegisterLink::LineTime() const {
+  std::lock_guard lock(mutex_);
+  return std::max({rxFree_, txFree_, busyUntil_});
 }
 
 std::optional<Nanos> FakeRegisterLink::NextDue() const {
@@ -237,8 +320,11 @@ std::string FakeRegisterLink::TakeDue(Nanos now, size_t max) {
   std::lock_guard lock(mutex_);
   std::string bytes;
   while (!out_.empty() && out_.front().due <= now && bytes.size() < max) {
-    bytes += static_cast<char>(out_.front().value);
+    const TimedByte b = out_.front();
     out_.pop_front();
+    // A host listening at another rate hears noise; it is not handed on.
+    if (b.bps > 0 && hostBps_ > 0 && b.bps != hostBps_) continue;
+    bytes += static_cast<char>(b.value);
   }
   return bytes;
 }
@@ -297,6 +383,10 @@ void FakeRegisterLink::GarbageBeforeAck(std::string bytes) {
   std::lock_guard lock(mutex_);
   garbageAck_ = std::move(bytes);
 }
+void FakeRegisterLink::ForeignAnswer(int count) {
+  std::lock_guard lock(mutex_);
+  foreign_ = count;
+}
 void FakeRegisterLink::ShortAnswer(int count, int cut) {
   std::lock_guard lock(mutex_);
   shortCount_ = count;
@@ -307,6 +397,7 @@ void FakeRegisterLink::Reset() {
   std::lock_guard lock(mutex_);
   silent_ = false;
   muteEnq_ = nakFrames_ = muteFrames_ = dropAnswer_ = forgetOnNak_ = badCheck_ = loseAnswer_ = slowCount_ = shortCount_ = 0;
+  foreign_ = 0;
   slowDelay_ = 0;
   shortCut_ = 2;
   garbage_.clear();
@@ -315,7 +406,19 @@ void FakeRegisterLink::Reset() {
   out_.clear();
   frame_.clear();
   state_ = State::Idle;
+  sentHeld_ = true;
+  oldBps_ = 0;
   transcript_.clear();
+}
+
+void FakeRegisterLink::SetInputDrain(std::function<void()> drain) {
+  std::lock_guard lock(drainMutex_);
+  drain_ = std::move(drain);
+}
+
+void FakeRegisterLink::TakeInPendingInput() {
+  std::lock_guard lock(drainMutex_);
+  if (drain_) drain_();
 }
 
 std::vector<TranscriptEntry> FakeRegisterLink::Transcript() const {

@@ -306,6 +306,10 @@ std::map<uint8_t, DeviceTable> ServiceState::DefaultTables() {
   text.SetText(6, 1, "  ДОБРО ПОЖАЛОВАТЬ!");
   tables.emplace(4, std::move(text));
 
+  DeviceTable payments = DeviceTable::Make("Наименования типов оплаты", 4, {{"Наименование", true, 10}});
+  payments.SetText(1, 1, "НАЛИЧНЫМИ");
+  tables.emplace(5, std::move(payments));
+
   DeviceTable taxes = DeviceTable::Make("Налоговые ставки", 4,
                                         {{"Налоговая ставка", false, 2, 0, 9999},
                                          {"Название налога", true, 10}});

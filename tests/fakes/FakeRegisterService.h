@@ -65,7 +65,7 @@ struct ServiceState {
   ServiceState();
 
   // Table 1 "Тип и режим кассы", 2 "Пароли кассиров и администраторов", 4 "Текст в чеке",
-  // 6 "Налоговые ставки". Table 2 field 1 reads and writes RegisterState::Passwords.
+  // 5 "Наименования типов оплаты", 6 "Налоговые ставки". Table 2 field 1 reads and writes RegisterState::Passwords.
   std::map<uint8_t, DeviceTable> Tables;
   // The tables as InitTable (24h) leaves them.
   static std::map<uint8_t, DeviceTable> DefaultTables();

@@ -96,13 +96,21 @@ int PortOf(int s) {
 }
 
 // Serves the line on fd until the wake pipe fires (true) or the peer goes away (false).
-// `beforeInput` runs before each batch of host bytes is handed to the link.
-bool ServeLine(FakeRegisterLink& link, int fd, int wake, const std::function<void()>& beforeInput) {
+// `probe` runs before each batch of host bytes is handed to the link and before bytes due for
+// the host are taken, so that the link knows the rate the host listens and talks at.
+// readLock, when given, is held while bytes read from the host are handed to the link, so
+// that a drain from another thread (SetInputDrain) never overtakes bytes already read.
+bool ServeLine(FakeRegisterLink& link, int fd, int wake, const std::function<void()>& probe,
+               std::mutex* readLock = nullptr) {
   std::string pending;  // due bytes not yet taken by the descriptor
   char buffer[4096];
   Nanos lastSent = 0;
   for (;;) {
     const Nanos now = RealNow();
+    if (probe) {
+      const std::optional<Nanos> next = link.NextDue();
+      if (next && *next <= now) probe();
+    }
     const std::string due = link.TakeDue(now);
     if (!due.empty()) lastSent = now;
     pending += due;
@@ -127,10 +135,12 @@ bool ServeLine(FakeRegisterLink& link, int fd, int wake, const std::function<voi
     if (rc <= 0) continue;
     if (p[1].revents) return true;
     if (p[0].revents & POLLIN) {
+      std::unique_lock<std::mutex> held;
+      if (readLock) held = std::unique_lock(*readLock);
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n > 0) {
         const Nanos at = RealNow();
-        if (beforeInput) beforeInput();
+        if (probe) probe();
         link.HostWrite(std::string_view(buffer, static_cast<size_t>(n)), at);
         continue;
       }
@@ -152,7 +162,7 @@ Nanos RealNow() {
 // ---- pty -----------------------------------------------------------------------------
 
 void PtyTransport::Start(bool followSpeed) {
-  followSpeed_ = followSpeed;
+  link_.SetFollowSpeed(followSpeed);
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
     throw std::runtime_error("cannot create a pty");
@@ -168,7 +178,31 @@ void PtyTransport::Start(bool followSpeed) {
   ::cfmakeraw(&tio);
   ::tcsetattr(slave_, TCSANOW, &tio);
   MakePipe(wake_);
+  link_.SetInputDrain([this] { Drain(); });
   thread_ = std::thread([this] { Run(); });
+}
+
+void PtyTransport::ProbeHostSpeed() {
+  // The host's terminal settings are shared by both ends of the pty: what its SetCommState or
+  // tcsetattr chose is the rate it talks and listens at.
+  termios tio{};
+  if (::tcgetattr(slave_, &tio) != 0) return;
+  link_.SetHostSpeed(SpeedToBps(::cfgetospeed(&tio)));
+}
+
+void PtyTransport::Drain() {
+  std::lock_guard lock(readMutex_);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);  // the master is non-blocking
+    if (n > 0) {
+      ProbeHostSpeed();
+      link_.HostWrite(std::string_view(buffer, static_cast<size_t>(n)), RealNow());
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;
+  }
 }
 
 void PtyTransport::MakeLink(const std::string& path) {
@@ -179,14 +213,8 @@ void PtyTransport::MakeLink(const std::string& path) {
 
 void PtyTransport::Run() {
   TightTimers();
-  auto beforeInput = [this] {
-    termios tio{};
-    if (::tcgetattr(slave_, &tio) != 0) return;
-    const int32_t bps = SpeedToBps(::cfgetospeed(&tio));
-    if (followSpeed_ && bps > 0 && bps != link_.BaudRate()) link_.SetBaudRate(bps);
-    link_.SetHostSpeed(bps);
-  };
-  while (!ServeLine(link_, master_, wake_[0], beforeInput)) {
+  auto probe = [this] { ProbeHostSpeed(); };
+  while (!ServeLine(link_, master_, wake_[0], probe, &readMutex_)) {
     // Only a failing pty ends up here; do not spin on it.
     pollfd p{wake_[0], POLLIN, 0};
     if (::poll(&p, 1, 20) > 0) break;
@@ -194,6 +222,7 @@ void PtyTransport::Run() {
 }
 
 void PtyTransport::Stop() {
+  link_.SetInputDrain(nullptr);
   Wake(wake_);
   if (thread_.joinable()) thread_.join();
   ClosePair(wake_);

@@ -111,6 +111,14 @@ void ScriptedDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
   }
 }
 
+bool ScriptedDriver::FetchHeldAnswer() {
+  ++link_->fetches;
+  if (link_->held.empty()) return false;
+  Answer = link_->held.front();
+  link_->held.pop_front();
+  return true;
+}
+
 void ScriptedDriver::Install(TFiscalPrinter& engine, std::shared_ptr<ScriptedLink> link) {
   engine.SetDriverFactory([link](TFiscalPrinter&, int32_t connectionType) {
     link->created.push_back(connectionType);

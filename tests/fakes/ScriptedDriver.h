@@ -57,6 +57,9 @@ class ScriptedLink {
   int32_t lastBaudRate = 0;
   // With an empty queue the line is silent.
   std::deque<ScriptedReply> replies;
+  // Answer frames the register still holds, for FetchHeldAnswer; empty: it holds none.
+  std::deque<std::string> held;
+  int fetches = 0;
 
   std::vector<std::string> Frames() const;
 };
@@ -69,6 +72,7 @@ class ScriptedDriver : public TPrinterDriver {
   void OpenPort() override;
   void ClosePort() override;
   void SendCommand(int32_t timeoutMs, const std::string& frame) override;
+  bool FetchHeldAnswer() override;
 
   // Makes the engine create ScriptedDrivers over the link.
   static void Install(TFiscalPrinter& engine, std::shared_ptr<ScriptedLink> link);

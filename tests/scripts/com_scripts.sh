@@ -24,9 +24,12 @@ import sys
 table, script, out = sys.argv[1:]
 esc = lambda s: ''.join(c if 32 <= ord(c) < 127 and c not in '"\\' else '\\u%04x' % ord(c) for c in s)
 rows = []
+chain = []
 for line in open(table, encoding='utf-8'):
     c = line.rstrip('\n').split('\t')
-    if c[0] == 'member':
+    if c[0] == 'interface' and (not chain or c[3] != 'IDispatch'):
+        chain.append(c[1])  # the 1C standard interface stands alone on IDispatch
+    if c[0] == 'member' and c[1] in chain:
         rows.append('["%s","%s","%s"]' % ('m' if c[5] == 'method' else 'p', esc(c[3]), esc(c[4])))
 with open(out, 'w', encoding='ascii') as f:
     f.write('var MEMBERS = [\n' + ',\n'.join(rows) + '];\n')

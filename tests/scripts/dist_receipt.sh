@@ -41,7 +41,7 @@ export TAMOK_WIN_BUILD="$work"
 wineserver -p30 >/dev/null 2>&1 </dev/null || true
 win() { timeout -k 5 120 wine "$@" </dev/null; }
 dll_win="Z:$(realpath "$dll" | sed 's|/|\\|g')"
-clsid=$(awk -F'\t' '$1 == "coclass" { print $3 }' "$TAMOK_SOURCE_DIR/automation/Tamok.tsv")
+clsid=$(awk -F'\t' '$1 == "coclass" { print $3; exit }' "$TAMOK_SOURCE_DIR/automation/Tamok.tsv")
 # reg writes in the OEM code page.
 inproc=$(win reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /ve 2>/dev/null |
   iconv -f CP866 -t UTF-8 | tr -d '\r' | sed -n 's/^ .*REG_SZ    //p')

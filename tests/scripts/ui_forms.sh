@@ -45,12 +45,18 @@ restore_settings() {
 trap restore_settings EXIT
 reg delete "$root" /f >/dev/null 2>&1 || true
 
-# The fake register answers at 4800 bit/s only (a host at another speed is not heard), so that
-# a test can tell at which speed the page talked to it.
-com=23
+# The fake register of most tests follows the speed the host sets.
+com=43
 export TAMOK_UI_COM=""
-if com_start_fakereg $com --baud 4800; then
+if com_start_fakereg $com; then
   export TAMOK_UI_COM=$com TAMOK_UI_CONTROL=$COM_CONTROL_PORT
+fi
+# One more answers at 4800 bit/s only (a host at another speed is not heard), so that a test can
+# tell at which speed the settings page talked to it; on a port a logical device can hold.
+fixed_com=23
+export TAMOK_UI_FIXED_COM=""
+if [ -n "$TAMOK_UI_COM" ] && com_start_fakereg $fixed_com --baud 4800; then
+  export TAMOK_UI_FIXED_COM=$fixed_com TAMOK_UI_FIXED_CONTROL=$COM_CONTROL_PORT
 fi
 
 # The device search: a register that answers only at 9600 bit/s and a port where nothing
@@ -105,6 +111,6 @@ wait "$show"
 cat "$COM_TMP/frame.txt" "$COM_TMP/show.txt"
 grep -q '^ShowProperties=0$' "$COM_TMP/show.txt" || com_fail "ShowProperties did not return 0"
 grep -q '^SENTINEL end$' "$COM_TMP/show.txt" || com_fail "the script ended early"
-com_unregister
+# The class stays registered, as the other scenarios leave it.
 
 com_finish

@@ -60,14 +60,28 @@ std::vector<std::string> Split(const std::string& line) {
   return out;
 }
 
+// The chain ITamok ... ITamok48 and the coclass Tamok; an interface of its own (the 1C
+// standard interface, straight on IDispatch after the first) and its coclass are not read.
 bool LoadTable(const char* path, Table& t) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;
+  std::vector<std::string> standalone;
+  auto isStandalone = [&](const std::string& name) {
+    for (const std::string& s : standalone)
+      if (s == name) return true;
+    return false;
+  };
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     auto c = Split(line);
+    if (c[0] == "interface" && c.size() > 3 && !t.interfaces.empty() && c[3] == "IDispatch") {
+      standalone.push_back(c[1]);
+      continue;
+    }
+    if ((c[0] == "member" || c[0] == "param") && c.size() > 1 && isStandalone(c[1])) continue;
+    if (c[0] == "coclass" && !t.coclass.empty()) continue;
     if (c[0] == "member" && c.size() >= 9) {
       Row r;
       r.iface = c[1];

@@ -2,13 +2,15 @@
 // takes control lines (FakeControl.h) on a loopback port, so that scripts and tests in other
 // processes, Windows ones under Wine included, can arm faults and read the transcript.
 //
-//   fakereg [--link PATH] [--tcp PORT] [--control PORT] [--baud BPS|auto] [--fault LINE]...
-//           [--transcript FILE] [--ready-file FILE] [--seconds N]
+//   fakereg [--link PATH] [--tcp PORT] [--control PORT] [--baud BPS|auto] [--own-port N]
+//           [--silent] [--fault LINE]... [--transcript FILE] [--ready-file FILE] [--seconds N]
 //
 // It prints "pty <slave>" (or "tcp <port>"), "control <port>" and "ready", then serves until
 // SIGINT or SIGTERM, or for at most --seconds (default 3600). With --baud auto (the default)
-// it paces the line at the speed the host set; with a number it also ignores a host that
-// talks at another speed.
+// it paces the line at the speed the host set; with a number it runs at that speed only: a
+// host at another speed is neither understood nor hears it, and a 14h accepted for its own
+// port (--own-port, 0 unless given) moves it to the new speed. --silent: it never answers.
+// The same knobs are control lines (FakeControl.h); FakeTransports.h describes them.
 #ifdef _WIN32
 #include <cstdio>
 int main() {
@@ -39,7 +41,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: fakereg [--link PATH] [--tcp PORT] [--control PORT] [--baud BPS|auto]\n"
-               "               [--fault LINE]... [--transcript FILE] [--ready-file FILE] [--seconds N]\n");
+               "               [--own-port N] [--silent] [--fault LINE]... [--transcript FILE]\n"
+               "               [--ready-file FILE] [--seconds N]\n");
   return 2;
 }
 
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
     else if (a == "--control") controlPort = std::atoi(next().c_str());
     else if (a == "--baud") baud = next();
     else if (a == "--fault") faults.push_back(next());
+    else if (a == "--own-port") faults.push_back("own-port " + next());
+    else if (a == "--silent") faults.push_back("silence");
     else if (a == "--transcript") transcriptFile = next();
     else if (a == "--ready-file") readyFile = next();
     else if (a == "--seconds") seconds = std::atoi(next().c_str());
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
   FakeRegister reg;
   FakeRegisterLink link(reg);
   const bool follow = baud == "auto";
-  if (!follow) link.SetBaudRate(std::atoi(baud.c_str()));
+  faults.insert(faults.begin(), "baud " + baud);
   for (const std::string& f : faults) {
     const auto reply = RunControl(link, f);
     if (reply.back() != "ok") {

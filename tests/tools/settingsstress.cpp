@@ -200,8 +200,10 @@ void WriteSet(TFiscalPrinter& e, int32_t k) {
     list.LDName = "Вторая " + std::to_string(k);
     list.AddLD();
   } else {
-    list.LDNumber = list.Items(list.Count() - 1).Number;
-    list.DeleteLD();
+    // Through the engine: deleting a device removes its subkey at once, and only the engine
+    // does that under the registry lock, where no other process is halfway through a load.
+    e.SetLDNumber(list.Items(list.Count() - 1).Number);
+    e.DeleteLD();
   }
 }
 

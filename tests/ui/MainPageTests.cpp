@@ -280,26 +280,28 @@ TEST_F(MainPage, TheTablesButtonOpensTheTableEditors) {
   EXPECT_EQ(Result(), L"0: Ошибок нет");
 }
 
-TEST_F(MainPage, EachServiceButtonOpensItsDialog) {
+TEST_F(MainPage, TheServiceButtonsOpenTheirDialogsAndComeBack) {
   ASSERT_TRUE(ActivatePage());
-  const std::pair<int, const wchar_t*> dialogs[] = {
-      {pp::btnFind, L"Поиск оборудования"},
-      {pp::btnLoadPicture, L"Загрузка изображения"},
-      {pp::btnExtended, L"Дополнительные параметры"},
-      {pp::btnModules, L"Загруженные модули"},
+  struct TCase {
+    int button;
+    const wchar_t* caption;
   };
-  for (const auto& [id, caption] : dialogs) {
+  const TCase cases[] = {{pp::btnFind, L"Поиск оборудования"},
+                         {pp::btnLoadPicture, L"Загрузка изображения"},
+                         {pp::btnExtended, L"Дополнительные параметры"},
+                         {pp::btnModules, L"Загруженные модули"}};
+  for (const TCase& c : cases) {
     bool opened = false;
-    TModalDriver close([&, caption = caption](DWORD ui) {
-      if (HWND w = WaitForThreadWindow(ui, caption)) {
+    TModalDriver close([&](DWORD ui) {
+      if (HWND w = WaitForThreadWindow(ui, c.caption)) {
         opened = true;
-        PostCommand(w, IDCANCEL);
+        PostMessageW(w, WM_CLOSE, 0, 0);
       }
     });
-    Click(Child(Host(), id));
-    ASSERT_TRUE(close.Join());
-    EXPECT_TRUE(opened) << U8(caption);
-    EXPECT_TRUE(Enabled(Child(Host(), id))) << "the buttons are back";
+    Click(Child(Host(), c.button));
+    ASSERT_TRUE(close.Join()) << U8(c.caption);
+    EXPECT_TRUE(opened) << U8(c.caption);
+    EXPECT_TRUE(Enabled(Child(Host(), c.button))) << "the buttons are back";
   }
 }
 

@@ -86,23 +86,11 @@ TEST(Picture, GeneratedPicturesLoadAsTheirPixelsAndPrintTheSameLines) {
   if (!port || !FakeControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
   fakereg::ControlClient control;
   control.Connect("127.0.0.1", FakeControlPort());
-  // The fake register of the UI scenario answers at 4800 bit/s only; this test has it answer at
-  // 115200 (200 lines take a second), and puts it back for the tests after it.
-  control.Command("baud 115200");
-  struct TBack {
-    fakereg::ControlClient& c;
-    ~TBack() {
-      try {
-        c.Command("baud 4800");
-      } catch (...) {
-      }
-    }
-  } back{control};
   auto d = NewDriver();
   ASSERT_TRUE(d);
   ui::TDriver driver(d.Get());
   driver.Set(&tlb::ITamok48::put_ComNumber, port);
-  driver.Set(&tlb::ITamok48::put_BaudRate, 6);
+  driver.Set(&tlb::ITamok48::put_BaudRate, 6);  // the fake follows; 200 lines take a second
 
   ui::TfmPicture form(driver);
   HWND w = form.CreateModeless(nullptr);

@@ -28,7 +28,8 @@ void ClearDriverSettings();
 // Every REG_DWORD value of that name below the logical devices' key.
 std::vector<DWORD> RegistryDeviceValues(const std::wstring& name);
 
-// The fake register of the test script: its COM port and control port; Skip when none.
+// The fake register of the test script that answers at 4800 bit/s only (TAMOK_UI_FIXED_COM,
+// TAMOK_UI_FIXED_CONTROL): its COM port and control port; skip the test when there is none.
 class TFakeRegister {
  public:
   TFakeRegister();

@@ -128,7 +128,11 @@ std::wstring MessageBoxText(HWND box) {
   return all;
 }
 
-void Answer(HWND box, int button) { PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+void Answer(HWND box, int button) {
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  // From a helper thread: until the box is gone, so that a watcher does not see it twice.
+  if (!IsUiThread()) WaitGone(box, 5000);
+}
 
 bool WaitGone(HWND window, DWORD timeoutMs) {
   if (IsUiThread()) return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/StartedThreads.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // GoogleTest's watcher of this thread, before any test (fakes/StartedThreads.h says why).
+  tamok_test::WaitForThreadsStartedBy([] { SCOPED_TRACE("the main thread's per-thread values"); });
   if (FAILED(OleInitialize(nullptr))) return 2;
   INITCOMMONCONTROLSEX cc{sizeof cc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&cc);

@@ -96,6 +96,17 @@ com_client() {
   fi
 }
 
+# A C++ program of tests/tools that checks and prints "SENTINEL ..." last; output to $2.
+com_host() {
+  local exe=$1 out=$2; shift 2
+  local path="$TAMOK_TOOLS_DIR/$exe.exe"
+  [ -f "$path" ] || { com_fail "$path was not built"; return 1; }
+  com_wine "$path" "$@" | tr -d '\r' >"$out"
+  local rc=${PIPESTATUS[0]}
+  grep -q '^SENTINEL ' "$out" || com_fail "$exe $*: ended before its last line"
+  [ "$rc" = 0 ] || { com_fail "$exe $*: exit code $rc"; cat "$out"; return 1; }
+}
+
 # Lines "key=value" of both runs must agree (lines only the C++ client can print start "cpp.").
 com_same_results() {
   local js=$1 cpp=$2 what=$3

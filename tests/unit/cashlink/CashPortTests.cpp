@@ -17,6 +17,23 @@ TEST(CashPort, UdpLineIsOneDatagram) {
   EXPECT_FALSE(port.Connected());
 }
 
+TEST(CashPort, OnlyATcpLinkRunsASenderThread) {
+  // A driver object whose link is off or sends datagrams leaves no thread behind to be
+  // caught starting or running when its program closes.
+  FakeUdpCashServer server;
+  TCashPort port;
+  EXPECT_FALSE(port.SenderRunning());
+  port.SetHost("127.0.0.1");
+  port.SetPort(std::to_string(server.Port()));
+  port.Open();
+  port.Send("line\r\n");
+  EXPECT_EQ(server.Next(), std::optional<std::string>("line\r\n"));
+  EXPECT_FALSE(port.SenderRunning());
+  port.SetUseTCP(true);
+  port.Send("queued\r\n");
+  EXPECT_TRUE(port.SenderRunning());
+}
+
 TEST(CashPort, BadAddressesLoseLinesQuietly) {
   TCashPort port;
   port.SetHost("127.0.0.1");

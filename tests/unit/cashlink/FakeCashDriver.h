@@ -23,7 +23,8 @@ struct FakeCashProps {
   std::string StringForPrinting;
   int32_t UModel = 16;
   std::string SerialNumber = "00012345";
-  int32_t SerialNumberAsInteger = 12345, INNAsInteger = 770123456;
+  int32_t SerialNumberAsInteger = 12345;
+  int64_t INN = 770123456789;
   int32_t ECRModeStatus = 0, DocumentNumber = 41;
   TDateTime ECRDate = 0, ECRTime = 0;
   int32_t RegisterNumber = 0, ContentsOfOperationRegister = 0;
@@ -99,7 +100,7 @@ class FakeCashDriver : public TCashDriver {
   int32_t GetUModel() override { return P.UModel; }
   std::string GetSerialNumber() override { return P.SerialNumber; }
   int32_t GetSerialNumberAsInteger() override { return P.SerialNumberAsInteger; }
-  int32_t GetINNAsInteger() override { return P.INNAsInteger; }
+  int64_t GetINN() override { return P.INN; }
   int32_t GetECRModeStatus() override { return P.ECRModeStatus; }
   int32_t GetDocumentNumber() override { return P.DocumentNumber; }
   TDateTime GetECRDate() override { return P.ECRDate; }

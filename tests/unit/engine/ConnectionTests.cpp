@@ -202,6 +202,19 @@ TEST_F(ConnectionTest, ServerConnectAfterANewNameReachesTheNewServer) {
   EXPECT_EQ(server->createdFor.size(), 2u);
 }
 
+TEST_F(ConnectionTest, LoadingTheParametersKeepsALiveServerConnection) {
+  ASSERT_EQ(engine->LoadParams(), 0);
+  UseServerDrivers();
+  ASSERT_EQ(engine->LockPort(), 0);
+  ASSERT_EQ(engine->ServerConnect(), 0);
+  ASSERT_EQ(engine->LoadParams(), 0);
+  ASSERT_EQ(engine->ServerConnect(), 0);
+  // The same name as before: the driver, its lock with it, stays.
+  EXPECT_EQ(server->createdFor.size(), 1u);
+  EXPECT_EQ(server->calls, (std::vector<std::string>{"Connect 1", "Connect 1"}));
+  EXPECT_TRUE(engine->GetPortLocked());
+}
+
 TEST_F(ConnectionTest, LockPortTimeoutPollsWhileAnotherClientHoldsThePort) {
   UseServerDrivers();
   struct Case {

@@ -277,29 +277,62 @@ TEST_F(DocumentCommands, WithoutPaperTheWaitEnds) {
   EXPECT_TRUE(clock.sleeps.empty());
 }
 
-TEST_F(DocumentCommands, ARegisterThatStaysBusyEndsTheWaitAtItsDeadline) {
+TEST_F(DocumentCommands, ALongReportIsWaitedForWhileTheRegisterPrints) {
+  // A fiscal-memory report over a long life prints for far longer than the bound without
+  // progress (5 min): every answer that says the register prints is progress.
+  ShortStatusKnown();
+  engine->WaitForPrintingDelay = 1000;
+  AnswerShort(11, 5, 400);
+  AnswerShort(11, 4, 400);
+  AnswerShort(2, 0);
+  EXPECT_EQ(engine->WaitForPrinting(), 0) << engine->ResultCodeDescription;
+  EXPECT_EQ(clock.sleeps.size(), 800u);
+
+  // So does a register whose state moves on, the slip-document phases here.
+  clock.sleeps.clear();
+  engine->WaitForPrintingTimeout = 5000;
+  for (uint8_t phase : {14, 30, 46, 62, 78, 94, 110}) AnswerShort(phase, 0, 4);
+  AnswerShort(2, 0);
+  EXPECT_EQ(engine->WaitForPrinting(), 0) << engine->ResultCodeDescription;
+  EXPECT_EQ(clock.sleeps.size(), 28u);
+}
+
+TEST_F(DocumentCommands, ARegisterWithoutProgressEndsTheWaitAfterTheBound) {
   ShortStatusKnown();
   engine->WaitForPrintingDelay = 1000;
   engine->WaitForPrintingTimeout = 5000;
-  AnswerShort(2, 5, 100);
-  const int64_t start = clock.now;
-  EXPECT_EQ(engine->WaitForPrinting(), E_UNKNOWN);
-  EXPECT_EQ(engine->ResultCodeDescription, "Истекло время ожидания окончания печати (5000 мс)");
-  EXPECT_EQ(clock.sleeps.size(), 5u);
-  EXPECT_EQ(clock.now - start, 5000);
-  EXPECT_EQ(link->sent.size(), 6u);
-
-  // The same for a report that keeps the register in mode 11, and for an open receipt.
+  // A report mode the register does not leave, and a receipt nobody closes: the same state
+  // at every poll.
   for (const auto& [mode, op] : {std::pair<uint8_t, Op>{11, &P::WaitForPrinting},
                                  std::pair<uint8_t, Op>{8, &P::WaitForCheckClose}}) {
     link->replies.clear();
     link->sent.clear();
     clock.sleeps.clear();
+    const int64_t start = clock.now;
     AnswerShort(mode, 0, 100);
     EXPECT_EQ((engine.get()->*op)(), E_UNKNOWN);
     EXPECT_EQ(clock.sleeps.size(), 5u) << int(mode);
+    EXPECT_EQ(clock.now - start, 5000);
+    EXPECT_EQ(link->sent.size(), 6u);
   }
-  EXPECT_EQ(engine->ResultCodeDescription, "Истекло время ожидания закрытия документа (5000 мс)");
+  EXPECT_EQ(engine->ResultCodeDescription,
+            "Истекло время ожидания закрытия документа: ККМ не меняет состояния 5000 мс");
+
+  // The bound counts from the last change.
+  link->replies.clear();
+  clock.sleeps.clear();
+  AnswerShort(8, 0, 4);
+  AnswerShort(11, 0, 100);
+  EXPECT_EQ(engine->WaitForCheckClose(), E_UNKNOWN);
+  EXPECT_EQ(clock.sleeps.size(), 9u);
+
+  // A register that says it prints for ever meets the wait's last deadline, one hour.
+  link->replies.clear();
+  clock.sleeps.clear();
+  AnswerShort(11, 5, 3700);
+  EXPECT_EQ(engine->WaitForPrinting(), E_UNKNOWN);
+  EXPECT_EQ(clock.sleeps.size(), 3600u);
+  EXPECT_EQ(engine->ResultCodeDescription, "Истекло время ожидания окончания печати (3600000 мс)");
 }
 
 TEST_F(DocumentCommands, AZeroDelayStillPausesBetweenPolls) {

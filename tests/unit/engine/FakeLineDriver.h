@@ -18,25 +18,29 @@
 
 namespace tamok_test {
 
-class FakeLineDriver : public TPrinterDriver {
+class FakeLineDriver : public TProtocolDriver {
  public:
-  explicit FakeLineDriver(fakereg::FakeRegisterLink& link) : port_(link), protocol_(port_) {}
+  explicit FakeLineDriver(fakereg::FakeRegisterLink& link) : port_(link) {
+    Protocol = std::make_unique<TPrinterProtocol>(port_);
+  }
   ~FakeLineDriver() override { port_.Close(); }
 
+  // As a serial port: the speed is set when the port opens, and stays while it is open.
   void OpenPort() override {
     if (port_.IsOpen()) return;
     port_.ByteTimeout = ByteTimeout;
+    port_.BaudRate = BaudRate;
     port_.Open();
   }
   void ClosePort() override { port_.Close(); }
   void SendCommand(int32_t timeoutMs, const std::string& frame) override {
-    protocol_.Send(timeoutMs, frame);
-    Answer = protocol_.Answer;
+    Protocol->Send(timeoutMs, frame);
+    Answer = Protocol->Answer;
   }
+  int Opens() const { return port_.Opens(); }
 
  private:
   fakereg::InProcessPort port_;
-  TPrinterProtocol protocol_;
 };
 
 // An engine whose every driver talks to the one fake register over its in-process line.

@@ -139,6 +139,41 @@ TEST_F(EngineCoreTest, AnswerOfAnotherCommandIsNeverDecoded) {
   EXPECT_FALSE(engine->FStatusRead);
 }
 
+TEST_F(EngineCoreTest, AfterAnotherCommandsAnswerTheRegistersOwnAnswerIsFetched) {
+  // A sale the register carried out must not become -1 (a till would sell again) while the
+  // register still holds its answer behind a stale one.
+  struct Case {
+    const char* what;
+    std::vector<std::string> held;
+    int32_t result;
+    int32_t operatorNumber;
+    size_t staleLines;
+  } cases[] = {
+      {"its own answer held", {FrameOf(Hex("80 00 05"))}, 0, 5, 1},
+      {"its own error held", {FrameOf(Hex("80 4F"))}, 0x4F, 7, 1},
+      {"nothing held", {}, E_NOHARDWARE, 7, 1},
+      {"another stale one held", {FrameOf(Hex("11 00 1E"))}, E_NOHARDWARE, 7, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::MemorySink sink;
+    SetLogEnabled(true);
+    link->held.assign(c.held.begin(), c.held.end());
+    link->fetches = 0;
+    engine->OperatorNumber = 7;
+    link->AnswerData(Hex("10 00 1E 13 00 04 00 00 FF D8 00 00 00"));
+    EXPECT_EQ(engine->ExecuteCommand(Hex("80 1E 00 00 00")), c.result);
+    EXPECT_EQ(engine->OperatorNumber, c.operatorNumber);
+    EXPECT_EQ(link->fetches, 1);
+    EXPECT_FALSE(engine->FStatusRead);  // the stale status answer was not decoded
+    size_t stale = 0;
+    for (const std::string& m : sink.Messages())
+      if (m.find("ответ на команду") != std::string::npos) ++stale;
+    EXPECT_EQ(stale, c.staleLines);
+  }
+  EXPECT_EQ(link->sent.size(), 4u);  // never sent again
+}
+
 TEST_F(EngineCoreTest, CommandDataOver255BytesIsNeverSent) {
   std::string data(256, '\0');
   data[0] = char(0x80);
@@ -428,6 +463,66 @@ TEST_F(HookTest, CommandsOfHooksLeaveTheCallersProperties) {
   EXPECT_EQ(engine->Price, 12.5);
   // One nested FCh: the journal is not entered again from its own command.
   EXPECT_EQ(link->sent.size(), 2u);
+}
+
+TEST_F(HookTest, WhatAHooksCommandLearnsOfTheDeviceStaysLearnt) {
+  // The journal learns the device type after the caller's command: the model and the protocol
+  // version are then known, and what shows them agrees with the mark that says so.
+  journal->onAfter = [this] { engine->Checked([&] { return engine->GetModel(); }); };
+  link->AnswerOk(0x10, ShortStatusPayload());
+  std::string metrics = DeviceMetricsPayload(6);
+  metrics[4] = 7;  // model 7
+  link->AnswerOk(0xFC, metrics);
+  ASSERT_EQ(engine->GetShortECRStatus(), 0);
+  ASSERT_EQ(link->sent.size(), 2u);
+  EXPECT_EQ(engine->GetModel(), 7);
+  EXPECT_EQ(engine->UModel, 7);
+  EXPECT_EQ(engine->UMinorProtocolVersion, 6);
+  EXPECT_EQ(engine->UDescription, "FAKE");
+  EXPECT_TRUE(engine->GetCapGetShortECRStatus());
+  EXPECT_EQ(link->sent.size(), 2u);  // nothing asked again
+
+  // The same through a plug-in and through the public snapshot taken before.
+  ASSERT_EQ(engine->Disconnect(), 0);
+  journal->onAfter = nullptr;
+  ASSERT_EQ(engine->SaveState(), 0);
+  pluginAction = [this] {
+    pluginAction = nullptr;
+    engine->Checked([&] { return engine->GetModel(); });
+  };
+  metrics[4] = 8;  // another register now
+  link->AnswerOk(0x10, ShortStatusPayload());
+  link->AnswerOk(0xFC, metrics);
+  ASSERT_EQ(engine->GetShortECRStatus(), 0);
+  EXPECT_EQ(engine->UModel, 8);
+  ASSERT_EQ(engine->RestoreState(), 0);
+  EXPECT_EQ(engine->GetModel(), 8);
+  EXPECT_EQ(engine->UModel, 8);
+  EXPECT_EQ(link->sent.size(), 4u);
+}
+
+TEST_F(HookTest, EachOperationDecodesItsOwnCommandsAnswer) {
+  // The hooks send a status command after the caller's; the caller's operation still reads
+  // the answer of the command it sent.
+  journal->onAfter = [this] {
+    link->AnswerOk(0x11, FullStatusPayload());
+    engine->GetECRStatus();
+  };
+  link->AnswerOk(0x80, "\x1E");
+  engine->TransferBytes = Hex("80 1E 00 00 00");
+  ASSERT_EQ(engine->ExchangeBytes(), 0);
+  EXPECT_EQ(engine->TransferBytes, Hex("80 00 1E"));
+
+  link->AnswerOk(0xC8, Hex("05 00 07 00"));
+  ASSERT_EQ(engine->ReadPrintBufferLineNumber(), 0);
+  EXPECT_EQ(engine->PrintBufferLineNumber, 5);
+  EXPECT_EQ(engine->LineNumber, 7);
+
+  link->AnswerOk(0xC9, "ИТОГ");
+  engine->PrintBufferFormat = 0;
+  ASSERT_EQ(engine->ReadPrintBufferLine(), 0);
+  EXPECT_EQ(engine->StringForPrinting, "ИТОГ");
+  EXPECT_EQ(engine->LastAnswerData(), Hex("C9 00") + "ИТОГ");
 }
 
 TEST_F(HookTest, PluginDrivingTheEngineLeavesTheCallersProperties) {

@@ -65,7 +65,7 @@ class JournalTest : public ::testing::Test {
     Service(reg).Time = {13, 45, 30};
     Receipts(reg).SerialNumber = 123456;
     fakereg::Fiscalization f;
-    f.INN = 123456789;
+    f.INN = 770123456789;  // wider than 32 bits, as most are
     Receipts(reg).Fiscalizations.push_back(f);
     // EKLZ: its number, the last KPK record, one document of three blocks.
     reg.SetHandler(0xAB, [](FakeRegister&, std::string_view) {
@@ -149,7 +149,7 @@ std::vector<std::string> BaseReceipt(size_t w) {
 
 std::vector<std::string> LundaReceipt(size_t w) {
   std::vector<std::string> rows = {"Строка 4", "Строка 5", "Строка 6",
-                                   "ККМ 00123456 ИНН 000123456789  #0001",
+                                   "ККМ 00123456 ИНН 770123456789  #0001",
                                    "15.06.24 13:45" + Right("", "Кассир 1", w - 14),
                                    Right("ПРОДАЖА", "№0001", w)};
   for (const std::string& r : BaseReceipt(w)) rows.push_back(r);
@@ -159,7 +159,7 @@ std::vector<std::string> LundaReceipt(size_t w) {
 
 std::vector<std::string> PeltaReceipt(size_t w) {
   std::vector<std::string> rows = {"Строка 23", "Строка 24", "Строка 25", "Строка 26",
-                                   "ККМ 00123456 ИНН 000123456789 15.06.24 13:45 №0001",
+                                   "ККМ 00123456 ИНН 770123456789 15.06.24 13:45 №0001",
                                    Right("ПРОДАЖА", "Кассир 1 #0001", w)};
   for (const std::string& r : SaleBody(w)) rows.push_back(r);
   rows.push_back(Right("ИТОГ", "=13.38", w));

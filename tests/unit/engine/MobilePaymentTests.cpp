@@ -68,6 +68,40 @@ TEST_F(MobilePayment, OnlyASaleInThePaymentDepartmentIsHandedOverWhileSwitchedOn
   }
 }
 
+TEST_F(MobilePayment, SaleExInThePaymentDepartmentIsHandedOverWithItsLine) {
+  engine->Quantity = 2;
+  engine->Price = 3.50;
+  engine->StringForPrinting = "Связь";
+  double quantity = 0, price = 0;
+  std::string text;
+  script->duringPay = [&] {
+    quantity = engine->Quantity;
+    price = engine->Price;
+    text = engine->StringForPrinting;
+  };
+  EXPECT_EQ(engine->SaleEx(), 0);
+  EXPECT_TRUE(link->sent.empty());
+  EXPECT_EQ(script->calls, (Calls{"Password=1234", "Department=7", "Pay"}));
+  // The component sees the registration as the Ex form lays it out.
+  EXPECT_EQ(quantity, 1);
+  EXPECT_EQ(price, 7.0);
+  EXPECT_EQ(text.substr(0, 5), "Связь");
+  EXPECT_EQ(text.substr(text.size() - 15), "2.000000 X 3.50");
+  EXPECT_EQ(engine->Quantity, 2);
+  EXPECT_EQ(engine->Price, 3.50);
+  EXPECT_EQ(engine->StringForPrinting, "Связь");
+
+  // In another department it is an ordinary registration.
+  script->calls.clear();
+  KnowFactors();
+  engine->Department = 14;
+  link->AnswerOk(0x80, "\x1E");
+  EXPECT_EQ(engine->SaleEx(), 0);
+  ASSERT_EQ(link->sent.size(), 1u);
+  EXPECT_EQ(CodeOf(link->sent[0]), 0x80);
+  EXPECT_TRUE(script->calls.empty());
+}
+
 TEST_F(MobilePayment, Sale2NeverHandsOver) {
   link->AnswerOk(0x80, "\x1E");
   EXPECT_EQ(engine->Sale2(), 0);

@@ -287,6 +287,33 @@ TEST_F(ReceiptExLine, TheTextIsResolvedOnceAndAmpersandsSurvive) {
   EXPECT_EQ(SentText(), Text40("A&B &#49;" + std::string(11, ' ') + " 2.000000 X 3.50"));
 }
 
+// Sees what the engine shows while the command goes out.
+class TextWatcher : public TCommandHook {
+ public:
+  explicit TextWatcher(TFiscalPrinter& e, std::vector<std::string>& seen) : e_(e), seen_(seen) {}
+  void BeforeCommand(uint8_t) override { seen_.push_back(e_.StringForPrinting); }
+  void AfterCommand(uint8_t) override { seen_.push_back(e_.StringForPrinting); }
+
+ private:
+  TFiscalPrinter& e_;
+  std::vector<std::string>& seen_;
+};
+
+TEST_F(ReceiptExLine, TheHooksSeeTheLineAsItIsPrinted) {
+  Prepare();
+  std::vector<std::string> journal, cash;
+  engine->JournalEnabled = true;
+  engine->SetJournalHook(std::make_unique<TextWatcher>(*engine, journal));
+  engine->SetCashControlHook(std::make_unique<TextWatcher>(*engine, cash));
+  engine->StringForPrinting = "A&B &#38;#49;";
+  link->AnswerOk(0x80, "\x1E");
+  ASSERT_EQ(engine->SaleEx(), 0);
+  const std::string line = "A&B &#49;" + std::string(11, ' ') + " 2.000000 X 3.50";
+  EXPECT_EQ(journal, (std::vector<std::string>{line, line}));
+  EXPECT_EQ(cash, journal);
+  EXPECT_EQ(SentText(), Text40(line));
+}
+
 TEST_F(ReceiptExLine, WithoutRoomTheProductIsPrintedWhole) {
   Prepare();
   engine->FModelCode = 4;  // 24 columns

@@ -179,17 +179,27 @@ class StepClock : public TEngineClock {
   int sleeps = 0;
 };
 
-TEST(ReceiptWaits, ARegisterThatKeepsPrintingEndsTheWaitAtItsDeadline) {
+TEST(ReceiptWaits, AWaitEndsWhenTheRegisterStopsMakingProgress) {
   InProcessSide side;
   TFiscalPrinter engine;
   StepClock clock;
   engine.SetClock(&clock);
   side.Install(engine);
   engine.WaitForPrintingTimeout = 60000;
-  side.Inspect([](fakereg::FakeRegister& reg) { reg.State.Submode = 5; });
-  EXPECT_EQ(engine.WaitForPrinting(), E_UNKNOWN);
+  // A receipt that stays open: the same state at every poll, for the bound.
+  side.Inspect([](fakereg::FakeRegister& reg) { reg.State.Mode = 8; });
+  EXPECT_EQ(engine.WaitForCheckClose(), E_UNKNOWN);
   EXPECT_EQ(clock.now, 60000);
   EXPECT_EQ(clock.sleeps, 60);
+  // One that keeps printing is waited for, up to the last deadline of an hour.
+  clock = StepClock();
+  side.Inspect([](fakereg::FakeRegister& reg) {
+    reg.State.Mode = 4;
+    reg.State.Submode = 5;
+  });
+  EXPECT_EQ(engine.WaitForPrinting(), E_UNKNOWN);
+  EXPECT_EQ(clock.now, 3600000);
+  EXPECT_EQ(clock.sleeps, 3600);
 
   // Back from paper-out: the register is told to continue and the wait ends at once.
   side.Inspect([](fakereg::FakeRegister& reg) { reg.State.Submode = 3; });

@@ -170,6 +170,62 @@ TEST_F(ServiceOnFakeRegister, ExchangeParametersRoundTrip) {
   EXPECT_EQ(engine.Timeout, 1050);
 }
 
+// BaudRate is both the computer port's speed and the exchange-parameter commands' field. The
+// register here runs at its own speed and answers only a port set to it.
+TEST_F(ServiceOnFakeRegister, TheLineMovesOnlyAfterTheRegisterTookTheNewSpeed) {
+  line.SetBaudRate(4800);
+  engine.BaudRate = 1;
+  engine.Timeout = 150;
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+
+  // 14h for the register's own port goes out at 4800, where the register is; then the
+  // computer's port follows it to 115200.
+  engine.PortNumber = 0;
+  engine.BaudRate = 6;
+  ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(line.BaudRate(), 115200);
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(line.HostSpeed(), 115200);
+
+  // Another port's speed, set or read, leaves the computer's port where the register is, also
+  // after the port was closed.
+  engine.PortNumber = 1;
+  engine.BaudRate = 2;
+  ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  engine.PortNumber = 3;
+  ASSERT_EQ(engine.GetExchangeParam(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(engine.BaudRate, 1);  // the fake's port 3: 4800
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  ASSERT_EQ(engine.Disconnect(), 0);
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(line.HostSpeed(), 115200);
+  EXPECT_EQ(Service(reg).ExchangeParams.at(1).first, 2);
+
+  // A refused 14h leaves the register, and so the line, where they were.
+  reg.ForceError(0x14, 0x33);
+  engine.PortNumber = 0;
+  engine.BaudRate = 3;
+  EXPECT_EQ(engine.SetExchangeParam(), 0x33);
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(line.HostSpeed(), 115200);
+
+  // A speed the caller writes for the computer's port is used from the next command on.
+  line.SetBaudRate(9600);
+  engine.BaudRate = 2;
+  EXPECT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(line.HostSpeed(), 9600);
+}
+
+TEST_F(ServiceOnFakeRegister, BehindAnotherCommandsAnswerTheOwnOneIsCollected) {
+  // The register answers the beep with a sale's stale answer and keeps the beep's own.
+  line.ForeignAnswer(1);
+  EXPECT_EQ(engine.Beep(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(engine.LastAnswerData(), fakereg::FakeRegister::MakeAnswer(0x13, 0, "\x1E"));
+  EXPECT_EQ(Service(reg).Beeps, 1);
+  EXPECT_EQ(Executed(), std::vector<uint8_t>{0x13});
+}
+
 TEST_F(ServiceOnFakeRegister, PrintHeaderPrintsTheHeaderRows) {
   engine.StringForPrinting = "caller's";
   ASSERT_EQ(engine.PrintHeader(), 0) << engine.ResultCodeDescription;

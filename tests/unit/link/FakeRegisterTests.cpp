@@ -5,9 +5,11 @@
 #include "fakes/FakeControl.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/FakeRegisterLink.h"
+#include "fakes/FakeRegisterService.h"
 
 #ifndef _WIN32
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -66,6 +68,51 @@ TEST(FakeRegisterDouble, PacesItsBytesAtTheBitRate) {
   EXPECT_EQ(link.TakeDue(*due), std::string(1, '\x15'));
 }
 
+TEST(FakeRegisterDouble, AnswersOnlyAtItsOwnSpeedAndMovesWithA14hForItsPort) {
+  FakeRegister reg;
+  FakeRegisterLink link(reg);
+  link.SetBaudRate(4800);
+  const Nanos later = 1'000'000'000;
+  Nanos t = 0;
+  auto exchange = [&](const std::string& bytes) {
+    link.HostWrite(bytes, t);
+    t += later;
+    return ToHex(link.TakeDue(t));
+  };
+  // A host at another speed is not made out.
+  link.SetHostSpeed(9600);
+  const std::string enq = Bytes("05");
+  EXPECT_EQ(exchange(enq), "");
+  link.SetHostSpeed(4800);
+  EXPECT_EQ(exchange(enq), "15");
+
+  // 14h for another port changes nothing on the line; for its own port (0) the answer goes out
+  // at 4800, then the register runs at 115200.
+  EXPECT_EQ(exchange(FakeRegisterLink::BuildFrame(Bytes("14 1E 00 00 00 01 06 64"))),
+            "06 02 02 14 00 16");
+  EXPECT_EQ(link.BaudRate(), 4800);
+  EXPECT_EQ(exchange(Bytes("06")), "");
+  EXPECT_EQ(exchange(FakeRegisterLink::BuildFrame(Bytes("14 1E 00 00 00 00 06 64"))),
+            "06 02 02 14 00 16");
+  EXPECT_EQ(link.BaudRate(), 115200);
+  // The host moves at once: its acknowledgement, sent at 4800, still counts.
+  link.SetHostSpeed(115200);
+  EXPECT_EQ(exchange(Bytes("06 05")), "15");
+  // From now on 4800 is noise both ways.
+  link.SetHostSpeed(4800);
+  EXPECT_EQ(exchange(enq), "");
+  link.SetHostSpeed(115200);
+  link.HostWrite(enq, t);
+  link.SetHostSpeed(4800);
+  EXPECT_EQ(ToHex(link.TakeDue(t + later)), "");
+  EXPECT_EQ(Service(reg).ExchangeParams.at(0).first, 6);
+
+  // Following the host, it takes whatever speed the host sets.
+  link.SetFollowSpeed(true);
+  EXPECT_EQ(exchange(enq), "15");
+  EXPECT_EQ(link.BaudRate(), 4800);
+}
+
 TEST(FakeRegisterDouble, ControlLinesAreCheckedAndAnswered) {
   FakeRegister reg;
   FakeRegisterLink link(reg);
@@ -74,6 +121,14 @@ TEST(FakeRegisterDouble, ControlLinesAreCheckedAndAnswered) {
   EXPECT_EQ(RunControl(link, "frobnicate").back().substr(0, 5), "error");
   EXPECT_EQ(RunControl(link, "garbage 0G").back().substr(0, 5), "error");
   EXPECT_EQ(RunControl(link, "host-speed"), (std::vector<std::string>{"0", "ok"}));
+  EXPECT_EQ(RunControl(link, "baud 9600").back(), "ok");
+  EXPECT_EQ(RunControl(link, "own-port 2").back(), "ok");
+  EXPECT_EQ(RunControl(link, "own-port 256").back().substr(0, 5), "error");
+  EXPECT_EQ(RunControl(link, "speed"), (std::vector<std::string>{"9600", "ok"}));
+  EXPECT_FALSE(link.FollowsSpeed());
+  EXPECT_EQ(link.OwnPort(), 2);
+  EXPECT_EQ(RunControl(link, "baud auto").back(), "ok");
+  EXPECT_TRUE(link.FollowsSpeed());
 }
 
 #ifndef _WIN32
@@ -108,5 +163,25 @@ TEST(FakeRegisterDouble, SpeaksTheLineOverTcpAndTakesControlLines) {
   ::close(s);
   EXPECT_EQ(ToHex(got), "06 02 03 80 00 1E 9D");
   EXPECT_EQ(client.Command("transcript"), (std::vector<std::string>{"H 05", "R 06", "R 02 03 80 00 1E 9D"}));
+}
+#endif
+
+#ifndef _WIN32
+// A host that wrote its last byte and went away (the test process before this one) must not
+// leave that byte in the transcript of whoever resets the register next: a reset takes in
+// what already waits on the line before it clears.
+TEST(FakeRegisterDouble, AResetTakesInWhatTheHostAlreadyWrote) {
+  FakeRegister reg;
+  FakeRegisterLink link(reg);
+  PtyTransport pty(link);
+  pty.Start(true);
+  const int host = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(host, 0);
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(::write(host, "\x06", 1), 1);
+    RunControl(link, "reset");
+    ASSERT_EQ(RunControl(link, "transcript"), std::vector<std::string>{"ok"}) << "round " << round;
+  }
+  ::close(host);
 }
 #endif

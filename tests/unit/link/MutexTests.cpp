@@ -118,7 +118,9 @@ TEST(Mutex, WaitOutcomes) {
 TEST(Mutex, OwnerThreadEndingWithoutReleaseLeavesItAcquirable) {
   const std::string name = UniqueName("abandon");
   TMutex first(name);
-  std::thread([&] { ASSERT_TRUE(first.WaitFor(kGenerousMs)); }).join();
+  bool taken = false;
+  std::thread([&] { taken = first.WaitFor(kGenerousMs); }).join();
+  ASSERT_TRUE(taken);
   TMutex second(name);
   EXPECT_TRUE(second.WaitFor(kGenerousMs));
   second.Release();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/FiscalPrinter.h"
 #include "fakes/FakeControl.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/FakeRegisterLink.h"
@@ -121,6 +122,9 @@ class SerialLink : public testing::Test {
     endpoint_ = MakeEndpoint();
     if (!endpoint_) GTEST_SKIP() << "no fake register on a COM port (run by tests/scripts/serial_pty.sh)";
     endpoint_->Control("reset");
+    // The register takes the host's speed unless a test gives it one of its own.
+    endpoint_->Control("baud auto");
+    endpoint_->Control("own-port 0");
     driver_.ComNumber = endpoint_->ComNumber();
     driver_.BaudRate = 115200;
     // Generous, so that a busy machine never looks like a silent register.
@@ -186,6 +190,49 @@ TEST_F(SerialLink, AnOpenPortServesCommandsAndKeepsItsLine) {
   EXPECT_FALSE(driver_.Port->IsOpen());
   ASSERT_EQ(Send("02 01 FC FD"), 0);
   EXPECT_EQ(endpoint_->Control("host-speed"), std::vector<std::string>{"9600"});
+}
+
+// The register runs at 4800 bit/s and answers only a port set to that speed. The engine's
+// BaudRate is also the speed field of the exchange-parameter commands: the computer's port
+// moves only once the register has taken a new speed for the port it is on.
+TEST_F(SerialLink, TheEngineMovesTheLineOnlyAfterTheRegisterTookANewSpeed) {
+  endpoint_->Control("baud 4800");
+  auto speeds = [&] {
+    return endpoint_->Control("speed").at(0) + " " + endpoint_->Control("host-speed").at(0);
+  };
+  TFiscalPrinter engine;
+  engine.ComNumber = endpoint_->ComNumber();
+  engine.BaudRate = 1;
+  engine.Timeout = 250;
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+
+  engine.PortNumber = 0;
+  engine.BaudRate = 6;
+  ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(speeds(), "115200 115200");
+
+  // Another port's parameters read into BaudRate; the line stays, also across a new port.
+  engine.PortNumber = 2;
+  ASSERT_EQ(engine.GetExchangeParam(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(engine.BaudRate, 1);
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  ASSERT_EQ(engine.Disconnect(), 0);
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(speeds(), "115200 115200");
+}
+
+TEST_F(SerialLink, ASilentRegisterAndOneAtAnotherSpeedAreNotHeard) {
+  endpoint_->Control("baud 9600");
+  driver_.BaudRate = 4800;
+  EXPECT_EQ(Send(linktest::kStatusFrameHex, 1000), -1);
+  EXPECT_TRUE(endpoint_->Control("requests").empty());
+  driver_.ClosePort();
+  driver_.BaudRate = 9600;
+  EXPECT_EQ(Send(linktest::kStatusFrameHex, 1000), 0);
+  endpoint_->Control("silence");
+  EXPECT_EQ(Send(linktest::kStatusFrameHex, 1000), -1);
+  EXPECT_EQ(endpoint_->Control("requests").size(), 1u);
 }
 
 TEST_F(SerialLink, TheCountersReachTheProtocol) {
