@@ -9,7 +9,7 @@
 #include <random>
 #include <system_error>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace {
 

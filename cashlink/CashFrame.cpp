@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <system_error>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "Units/IniFile.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "Units/IniFile.h"
 #include "link/DriverError.h"
 #include "link/untLogger.h"

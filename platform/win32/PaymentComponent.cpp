@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "engine/PaymentComponent.h"
 #include "link/ComError.h"
 #include "platform/win32/PaymentDrv.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "link/ComError.h"
 #include "link/DriverError.h"
 #include "link/TCPDriver.h"

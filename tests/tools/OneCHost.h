@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "onec/AddinInterfaces.h"
 
 namespace onechost {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/FakeVardo.h"
 #include "fakes/ScriptedDriver.h"
