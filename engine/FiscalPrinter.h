@@ -30,7 +30,7 @@
 #include "engine/FiscalPrinterData.h"
 #include "engine/PaymentComponent.h"
 #include "link/LogicDevice.h"
-#include "onec/DispItem.h"
+#include "engine/DispItem.h"
 
 class TPrinterDriver;
 class TPrinterCommands;
