@@ -27,14 +27,6 @@ std::string SectionName(uint8_t code) {
   return buf;
 }
 
-std::string PathText(const std::filesystem::path& p) {
-  try {
-    return cp::Utf16ToCp1251(p.u16string());
-  } catch (...) {
-    return p.string();
-  }
-}
-
 // The commands of the register in the order the table lists them.
 std::vector<uint8_t> CommandCodes() {
   std::vector<uint8_t> codes;
@@ -139,7 +131,7 @@ bool TPrinterCommands::LoadFromFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
 
-  const std::string file = PathText(path);
+  const std::string file = cp::PathText(path);
   TIniFile ini;
   try {
     ini.LoadFromFile(path);

@@ -2,6 +2,7 @@
 // Windows-1251 and OEM 866 by the driver's own tables. The register, the registry texts and
 // every text the driver hands out are 1251; cash-control frames are 866. The process ANSI code
 // page never takes part, so a Wine prefix and a Windows box give the same bytes.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 std::string Utf8ToCp1251(std::string_view s);
 std::string Cp1251ToUtf8(std::string_view s);
+
+// A path as 1251 text for messages; a name with characters outside 1251 shows '?' there.
+std::string PathText(const std::filesystem::path& p);
 
 // Case mapping of 1251 text (Latin and Cyrillic, Ё/ё included).
 std::string UpperCase1251(std::string_view s);

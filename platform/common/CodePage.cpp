@@ -182,4 +182,12 @@ std::string LowerCase1251(std::string_view s) {
   return out;
 }
 
+std::string PathText(const std::filesystem::path& p) {
+  try {
+    return Utf16ToCp1251(p.u16string());
+  } catch (...) {
+    return p.string();
+  }
+}
+
 }  // namespace cp
