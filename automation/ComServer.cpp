@@ -285,7 +285,8 @@ HRESULT RegisterFactoryKeys(const TFactoryInfo& info, TRegistryChanges& changes)
   const std::wstring path = ModulePath();
   LSTATUS rc = changes.SetText(key, nullptr, info.Description);
   if (rc == ERROR_SUCCESS) rc = changes.SetText(key + L"\\InprocServer32", nullptr, path);
-  if (rc == ERROR_SUCCESS) rc = changes.SetText(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+  if (rc == ERROR_SUCCESS && !info.ThreadingModel.empty())
+    rc = changes.SetText(key + L"\\InprocServer32", L"ThreadingModel", info.ThreadingModel);
   if (rc == ERROR_SUCCESS && !progId.empty()) rc = changes.SetText(key + L"\\ProgID", nullptr, progId);
   if (rc == ERROR_SUCCESS && info.TypeLibrary) {
     rc = changes.SetText(key + L"\\TypeLib", nullptr, tamok::kLibIdText);

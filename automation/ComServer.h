@@ -19,6 +19,8 @@ struct TFactoryInfo {
   std::wstring Description;  // the coclass help string: the class key's default value
   // The class is described by the module's type library (TypeLib and Version entries).
   bool TypeLibrary = true;
+  // InprocServer32's ThreadingModel; empty for the single-threaded model (no value).
+  std::wstring ThreadingModel = L"Apartment";
   // An ActiveX control: also the Control, MiscStatus and ToolboxBitmap32 entries.
   bool Control = false;
   DWORD MiscStatus = 0;

@@ -8,6 +8,7 @@
 #include "automation/ComServer.h"
 #include "automation/FastDispatch.h"
 #include "automation/TamokMembers.h"
+#include "automation/oleSettingsUI.h"
 #include "cashlink/CashControl.h"
 #include "ui/PluginManager.h"
 
@@ -146,6 +147,7 @@ TFiscalPrinter& TTamok::GetDriver() {
     auto engine = std::make_unique<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
     // Sales in the payment department go to the installed payment component.
     engine->UsePlatformPayment();
+    tamok::InstallSettingsUI(*engine);
     // Loaded plug-ins hear of every command; the engine takes its use of them at the first.
     engine->SetPluginBroadcast(ui::MakePluginBroadcast());
     driver_ = std::move(engine);
@@ -188,17 +190,19 @@ int32_t TTamok::HandleWorkerException() noexcept {
   return E_UNKNOWN;
 }
 
-// The settings property page and the table editors belong to the settings interface, which
-// this build does not have yet. The engine is made inside the guard: when it cannot be made,
-// the member still answers with a result code.
+// The engine is made inside the guard: when it cannot be made, the member still answers with
+// a result code.
 int32_t TTamok::ShowPropertiesDialog() noexcept {
   try {
-    return GetDriver().NotSupported();
+    TFiscalPrinter& e = GetDriver();
+    ShowPropertyFrame();
+    return e.ClearResult();
   } catch (...) {
     return HandleWorkerException();
   }
 }
 
+// The table editors belong to the settings interface, which this build does not have yet.
 int32_t TTamok::ShowTablesDialog() noexcept {
   try {
     return GetDriver().NotSupported();
@@ -232,6 +236,8 @@ HRESULT STDMETHODCALLTYPE TTamok::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IProvideClassInfo*>(this);
   else if (IsEqualIID(riid, IID_ISupportErrorInfo))
     *ppv = static_cast<ISupportErrorInfo*>(this);
+  else if (IsEqualIID(riid, IID_ISpecifyPropertyPages))
+    *ppv = static_cast<ISpecifyPropertyPages*>(this);
   else
     return E_NOINTERFACE;
   AddRef();

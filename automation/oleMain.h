@@ -22,7 +22,10 @@
 #include "link/untLogger.h"
 #include "engine/DispItem.h"
 
-class TTamok : public tlb::ITamok48, public IProvideClassInfo, public ISupportErrorInfo {
+class TTamok : public tlb::ITamok48,
+               public IProvideClassInfo,
+               public ISupportErrorInfo,
+               public ISpecifyPropertyPages {
  public:
   TTamok();
   TTamok(const TTamok&) = delete;
@@ -48,6 +51,8 @@ class TTamok : public tlb::ITamok48, public IProvideClassInfo, public ISupportEr
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
   // ISupportErrorInfo
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
+  // ISpecifyPropertyPages: the settings page (oleSettingsUI.cpp)
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
 
   // The members of ITamok ... ITamok48, in method-table order.
 #include "TamokVtable.inc"
@@ -62,6 +67,8 @@ class TTamok : public tlb::ITamok48, public IProvideClassInfo, public ISupportEr
   // Workers of ShowProperties and ShowTablesDlg; neither lets an exception through.
   int32_t ShowPropertiesDialog() noexcept;
   int32_t ShowTablesDialog() noexcept;
+  // The OLE property frame over this object with its pages; returns when it is closed.
+  void ShowPropertyFrame();
 
  protected:
   virtual ~TTamok();

@@ -63,10 +63,37 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   mapfile -t names < <(timeout 60 wine "$shots" list </dev/null | tr -d '\r')
+  names+=(property-frame)
 fi
 mkdir -p docs
 failed=0
+
+# Crops the screen to the rectangle in $1 into docs/$2.png.
+capture() {
+  local x y w h
+  read -r x y w h <"$1"
+  sleep 0.5
+  xwd -root -silent -display "$display" | "$convert" xwd:- -crop "${w}x${h}+${x}+${y}" +repage "png:docs/$2.png"
+  echo "docs/$2.png (${w}x${h})"
+}
+
+# ShowProperties from a script: the OLE property frame with the page (registered for it).
+property_frame() {
+  local dll="$TAMOK_WIN_BUILD/automation/Tamok.dll" rect="$work/frame.rect"
+  timeout 60 wine regsvr32 /s "$(winepath -w "$dll")" </dev/null >/dev/null 2>&1 || { echo "screenshots: regsvr32 failed"; return 1; }
+  timeout -k 5 90 wine cscript //nologo "$(winepath -w "$root/tests/wine/show-properties.js")" </dev/null >/dev/null 2>&1 &
+  local script=$!
+  timeout -k 5 90 wine "$TAMOK_WIN_BUILD/tests/uiframe.exe" shot "$(winepath -w "$rect")" 30000 </dev/null >"$work/frame.log" 2>&1 &
+  local tool=$!
+  for _ in $(seq 300); do [ -s "$rect" ] && break; sleep 0.1; done
+  if [ ! -s "$rect" ]; then echo "screenshots: the property frame did not open"; cat "$work/frame.log"; kill "$tool" "$script" 2>/dev/null; return 1; fi
+  capture "$rect" property-frame
+  touch "$rect.done"
+  wait "$tool" "$script" || true
+  timeout 60 wine regsvr32 /u /s "$(winepath -w "$dll")" </dev/null >/dev/null 2>&1 || true
+}
 for name in "${names[@]}"; do
+  if [ "$name" = property-frame ]; then property_frame || failed=1; continue; fi
   rect="$work/$name.rect"
   timeout -k 5 90 wine "$shots" "$name" "$(winepath -w "$rect")" </dev/null >"$work/$name.log" 2>&1 &
   pid=$!
@@ -76,11 +103,8 @@ for name in "${names[@]}"; do
     kill "$pid" 2>/dev/null || true
     continue
   fi
-  read -r x y w h <"$rect"
-  sleep 0.5
-  xwd -root -silent -display "$display" | "$convert" xwd:- -crop "${w}x${h}+${x}+${y}" +repage "png:docs/$name.png"
+  capture "$rect" "$name"
   touch "$rect.done"
   wait "$pid" || true
-  echo "docs/$name.png (${w}x${h})"
 done
 exit $failed

@@ -46,6 +46,8 @@ struct TFormDef {
   DWORD ExStyle = WS_EX_DLGMODALFRAME;
   TFormPosition Position = TFormPosition::ScreenCenter;
   std::span<const TControlDef> Controls = {};
+  // Controls that several forms share (created before Controls).
+  std::span<const TControlDef> CommonControls = {};
 };
 
 // The window class and styles of one kind of control.

@@ -16,6 +16,11 @@ TDriver TParamPage::GetDriver() const {
   return pages_->Driver();
 }
 
+bool TParamPage::OnCommand(int id, int code, HWND control) {
+  if (IsChangeNotification(code, control) && pages_ && pages_->Changed) pages_->Changed();
+  return TSizeableForm::OnCommand(id, code, control);
+}
+
 TParamPages::~TParamPages() {
   // Each page leaves the list as it goes, first to last.
   while (!pages_.empty()) delete pages_.front();

@@ -3,6 +3,7 @@
 // connection pages in the main settings page, the pages of the extended parameters dialog).
 // It moves values between its controls and the driver. TParamPages is the list of one host's
 // pages; it owns them and hands every page the driver.
+#include <functional>
 #include <vector>
 
 #include "ui/SizeableForm.h"
@@ -30,6 +31,11 @@ class TParamPage : public TSizeableForm {
   // The driver of the page's list; a page outside any list has none (raises).
   TDriver GetDriver() const;
 
+ protected:
+  // A change of any control is reported to the list's Changed (so that the host page can mark
+  // itself dirty).
+  bool OnCommand(int id, int code, HWND control) override;
+
  private:
   friend class TParamPages;
   TParamPages* pages_ = nullptr;
@@ -53,6 +59,8 @@ class TParamPages {
 
   const TDriver& Driver() const { return driver_; }
   int ItemIndex = -1;
+  // Called when a control of any page changed.
+  std::function<void()> Changed;
   // The current page, or nullptr when ItemIndex names none.
   TParamPage* Current() const {
     return ItemIndex >= 0 && ItemIndex < Count() ? Items(ItemIndex) : nullptr;

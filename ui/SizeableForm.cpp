@@ -1,11 +1,13 @@
 #include "ui/SizeableForm.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
+#include "link/StringUtils.h"
 #include "ui/UiUtil.h"
 
 namespace ui {
@@ -111,40 +113,37 @@ TEmptyTemplate MakeTemplate(DWORD style, DWORD exStyle) {
 
 }  // namespace
 
+HWND TSizeableForm::Create(HWND parent, DWORD style, DWORD exStyle, TMode mode) {
+  modal_ = mode == TMode::Modal;
+  child_ = mode == TMode::Child;
+  modalResult_ = 0;
+  TEmptyTemplate t = MakeTemplate(style, exStyle);
+  const auto* templ = reinterpret_cast<LPCDLGTEMPLATEW>(t.words);
+  const LPARAM self = reinterpret_cast<LPARAM>(this);
+  if (modal_) {
+    modalResult_ = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), templ, parent, DialogProc, self);
+    modal_ = false;
+    return nullptr;
+  }
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), templ, parent, DialogProc, self);
+}
+
 INT_PTR TSizeableForm::ShowModal(HWND owner) {
   if (handle_) return -1;
-  modal_ = true;
-  child_ = false;
-  modalResult_ = 0;
-  TEmptyTemplate t = MakeTemplate(layout_.Style & ~WS_VISIBLE, layout_.ExStyle);
-  INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-                                      reinterpret_cast<LPCDLGTEMPLATEW>(t.words), owner,
-                                      DialogProc, reinterpret_cast<LPARAM>(this));
-  modal_ = false;
-  return r;
+  Create(owner, layout_.Style & ~WS_VISIBLE, layout_.ExStyle, TMode::Modal);
+  return modalResult_;
 }
 
 HWND TSizeableForm::CreateModeless(HWND owner, bool show) {
   if (handle_) return handle_;
-  modal_ = false;
-  child_ = false;
-  modalResult_ = 0;
-  TEmptyTemplate t = MakeTemplate(layout_.Style & ~WS_VISIBLE, layout_.ExStyle);
-  HWND h = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                      reinterpret_cast<LPCDLGTEMPLATEW>(t.words), owner,
-                                      DialogProc, reinterpret_cast<LPARAM>(this));
+  HWND h = Create(owner, layout_.Style & ~WS_VISIBLE, layout_.ExStyle, TMode::Modeless);
   if (h && show) ShowWindow(h, SW_SHOW);
   return h;
 }
 
 HWND TSizeableForm::CreateChild(HWND parent) {
   if (handle_) return handle_;
-  modal_ = false;
-  child_ = true;
-  TEmptyTemplate t = MakeTemplate(WS_CHILD | WS_CLIPSIBLINGS | DS_CONTROL, WS_EX_CONTROLPARENT);
-  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                    reinterpret_cast<LPCDLGTEMPLATEW>(t.words), parent,
-                                    DialogProc, reinterpret_cast<LPARAM>(this));
+  return Create(parent, WS_CHILD | WS_CLIPSIBLINGS | DS_CONTROL, WS_EX_CONTROLPARENT, TMode::Child);
 }
 
 void TSizeableForm::Close(INT_PTR result) {
@@ -250,6 +249,13 @@ void TSizeableForm::ShowError(const wchar_t* message) {
 // ---- device actions off the window's thread -------------------------------------------------
 
 void TSizeableForm::RunAsync(std::function<void()> work, std::function<void()> done) {
+  // A worker whose notice went to a window that is gone has still ended.
+  if (async_ && WaitForSingleObject(async_->done, 0) == WAIT_OBJECT_0) {
+    try {
+      FinishAsync();
+    } catch (...) {
+    }
+  }
   if (async_) throw EUiError(L"Операция уже выполняется");
   auto job = std::make_shared<TAsync>();
   job->work = std::move(work);
@@ -297,6 +303,7 @@ bool TSizeableForm::WaitIdle(DWORD timeoutMs) {
     if (r == WAIT_OBJECT_0) {
       try {
         FinishAsync();
+      } catch (const EAbort&) {
       } catch (const std::exception& e) {
         ShowError(e);
       }
@@ -337,6 +344,7 @@ INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       SetWindowTextW(handle_, layout_.Caption ? layout_.Caption : L"");
       SendMessageW(handle_, WM_SETFONT, WPARAM(fontHandle_.Get()), FALSE);
       ApplyGeometry();
+      CreateControls(handle_, layout_.CommonControls, fontHandle_.Get());
       CreateControls(handle_, layout_.Controls, fontHandle_.Get());
       OnCreate();
       return TRUE;
@@ -379,6 +387,8 @@ INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 INT_PTR TSizeableForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     return HandleMessage(message, wParam, lParam);
+  } catch (const EAbort&) {
+    // Already shown to the user.
   } catch (const std::exception& e) {
     ShowError(e);
   } catch (...) {
@@ -398,11 +408,38 @@ INT_PTR CALLBACK TSizeableForm::DialogProc(HWND window, UINT message, WPARAM wPa
   }
   if (!self) return FALSE;
   INT_PTR r = self->Dispatch(message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
+  // The dialog manager does not always pass WM_NCDESTROY on: the window is gone for the form
+  // from WM_DESTROY on.
+  if (message == WM_DESTROY || message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, DWLP_USER, 0);
     self->handle_ = nullptr;
   }
   return r;
+}
+
+bool IsChangeNotification(int code, HWND control) {
+  if (!control) return false;
+  switch (code) {
+    case EN_CHANGE:
+    case CBN_SELCHANGE: return true;  // also LBN_SELCHANGE (the same code)
+    case BN_CLICKED: return !TSizeableForm::IsPushButton(control);
+    default: return false;
+  }
+}
+
+namespace {
+
+LRESULT CALLBACK DigitFilterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR, DWORD_PTR) {
+  if (message == WM_CHAR && (wParam > 0xFF || !IsDigitKey(static_cast<char>(wParam)))) return 0;
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, DigitFilterProc, 1);
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void SetDigitFilter(HWND edit) {
+  if (edit) SetWindowSubclass(edit, DigitFilterProc, 1, 0);
 }
 
 }  // namespace ui

@@ -116,6 +116,9 @@ class TSizeableForm {
   TFormDef layout_;
 
  private:
+  enum class TMode { Modal, Modeless, Child };
+  // The window from an empty template (a modal run returns when it ends, with nullptr).
+  HWND Create(HWND parent, DWORD style, DWORD exStyle, TMode mode);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void FinishAsync();
@@ -132,6 +135,13 @@ class TSizeableForm {
   std::shared_ptr<TAsync> async_;
   std::function<void()> asyncDone_;
 };
+
+// Whether a WM_COMMAND notification tells that a control's content changed (an edit's text, a
+// list's selection, a check box or radio button clicked).
+bool IsChangeNotification(int code, HWND control);
+
+// Lets only the keys of IsDigitKey into an edit: the digits, backspace and 0Ch.
+void SetDigitFilter(HWND edit);
 
 // The message a worker posts to its form when it is done.
 inline constexpr UINT WM_TAMOK_ASYNC_DONE = WM_APP + 0x100;

@@ -35,6 +35,11 @@ class TDriver {
     OleCheck((Ref()->*get)(&v));
     return static_cast<int32_t>(v);
   }
+  uint32_t Get(HRESULT (STDMETHODCALLTYPE ITamok48::*get)(unsigned long*)) const {
+    unsigned long v = 0;
+    OleCheck((Ref()->*get)(&v));
+    return static_cast<uint32_t>(v);
+  }
   bool Get(HRESULT (STDMETHODCALLTYPE ITamok48::*get)(VARIANT_BOOL*)) const {
     VARIANT_BOOL v = VARIANT_FALSE;
     OleCheck((Ref()->*get)(&v));

@@ -97,6 +97,12 @@ class EUiError : public std::runtime_error {
   explicit EUiError(std::wstring_view message) : std::runtime_error(Narrow(message)) {}
 };
 
+// Ends a handler silently: the user has already been told (the form's wrapper shows nothing).
+class EAbort : public EUiError {
+ public:
+  explicit EAbort(const std::string& message) : EUiError(message) {}
+};
+
 // A failed HRESULT of an interface call, with the text of the thread's error information
 // (or of the system) as the message.
 class EOleError : public EUiError {

@@ -128,7 +128,11 @@ std::wstring MessageBoxText(HWND box) {
   return all;
 }
 
-void Answer(HWND box, int button) { PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+void Answer(HWND box, int button) {
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  // From a helper thread: until the box is gone, so that a watcher does not see it twice.
+  if (!IsUiThread()) WaitGone(box, 5000);
+}
 
 bool WaitGone(HWND window, DWORD timeoutMs) {
   if (IsUiThread()) return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
@@ -213,33 +217,31 @@ bool Enabled(HWND window) { return window && IsWindowEnabled(window); }
 bool Visible(HWND window) { return window && IsWindowVisible(window); }
 int ComboIndex(HWND combo) { return int(Send(combo, CB_GETCURSEL, 0, 0)); }
 
-std::vector<std::wstring> ComboItems(HWND combo) {
+namespace {
+
+// The item texts of a combo box or a list box, by its count, length and text messages.
+std::vector<std::wstring> Items(HWND control, UINT count, UINT length, UINT text) {
   std::vector<std::wstring> items;
-  const int n = int(Send(combo, CB_GETCOUNT, 0, 0));
+  const int n = int(Send(control, count, 0, 0));
   for (int i = 0; i < n; ++i) {
-    const int len = int(Send(combo, CB_GETLBTEXTLEN, WPARAM(i), 0));
-    std::wstring s(size_t(len < 0 ? 0 : len) + 1, L'\0');
-    Send(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(s.data()));
-    s.resize(size_t(len < 0 ? 0 : len));
+    const int len = std::max(0, int(Send(control, length, WPARAM(i), 0)));
+    std::wstring s(size_t(len) + 1, L'\0');
+    Send(control, text, WPARAM(i), LPARAM(s.data()));
+    s.resize(size_t(len));
     items.push_back(s);
   }
   return items;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ComboItems(HWND combo) {
+  return Items(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
 }
 
 int ListIndex(HWND list) { return int(Send(list, LB_GETCURSEL, 0, 0)); }
 
-std::vector<std::wstring> ListItems(HWND list) {
-  std::vector<std::wstring> items;
-  const int n = int(Send(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    const int len = int(Send(list, LB_GETTEXTLEN, WPARAM(i), 0));
-    std::wstring s(size_t(len < 0 ? 0 : len) + 1, L'\0');
-    Send(list, LB_GETTEXT, WPARAM(i), LPARAM(s.data()));
-    s.resize(size_t(len < 0 ? 0 : len));
-    items.push_back(s);
-  }
-  return items;
-}
+std::vector<std::wstring> ListItems(HWND list) { return Items(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT); }
 
 int ListViewCount(HWND listView) { return int(Send(listView, LVM_GETITEMCOUNT, 0, 0)); }
 

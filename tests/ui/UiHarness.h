@@ -38,7 +38,8 @@ HWND WaitForThreadWindow(DWORD thread, const std::wstring& caption, DWORD timeou
 HWND WaitForMessageBox(DWORD thread, const std::wstring& caption = L"Тамок", DWORD timeoutMs = kWaitMs);
 // The text of a message box.
 std::wstring MessageBoxText(HWND box);
-// Answers a message box with a button (IDOK, IDYES, IDNO ...).
+// Answers a message box with a button (IDOK, IDYES, IDNO ...); from a helper thread it returns
+// once the box is gone (or after 5 s).
 void Answer(HWND box, int button);
 // Waits for the window to be gone.
 bool WaitGone(HWND window, DWORD timeoutMs = kWaitMs);

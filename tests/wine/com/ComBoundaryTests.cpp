@@ -138,7 +138,9 @@ TEST(ComBoundary, AFailedGetterLeavesTheOutValueUntouched) {
 
 TEST(ComBoundary, DialogMembersAnswerWithACodeWhenTheEngineCannotBeMade) {
   using Member = HRESULT (STDMETHODCALLTYPE tlb::ITamok48::*)(long*);
-  const Member members[] = {&tlb::ITamok48::ShowProperties, &tlb::ITamok48::ShowTablesDlg};
+  // ShowProperties opens the settings frame once its engine is made and waits for the user:
+  // tests/scripts/ui_forms.sh opens and closes it from a script.
+  const Member members[] = {&tlb::ITamok48::ShowTablesDlg};
   for (Member member : members) {
     bool madeEngine = false;
     for (long n = 0; n < 5000 && !madeEngine; ++n) {
