@@ -202,14 +202,17 @@ int32_t TTamok::ShowPropertiesDialog() noexcept {
   }
 }
 
-// The table editors belong to the settings interface, which this build does not have yet.
 int32_t TTamok::ShowTablesDialog() noexcept {
   try {
-    return GetDriver().NotSupported();
+    TFiscalPrinter& e = GetDriver();
+    return ShowTableEditors(e);
   } catch (...) {
     return HandleWorkerException();
   }
 }
+
+// The table editors belong to the settings interface, which this build does not have yet.
+int32_t TTamok::ShowTableEditors(TFiscalPrinter& engine) { return engine.NotSupported(); }
 
 // ---- the call log ---------------------------------------------------------------------------
 

@@ -67,10 +67,15 @@ class TTamok : public tlb::ITamok48,
   // Workers of ShowProperties and ShowTablesDlg; neither lets an exception through.
   int32_t ShowPropertiesDialog() noexcept;
   int32_t ShowTablesDialog() noexcept;
-  // The OLE property frame over this object with its pages; returns when it is closed.
-  void ShowPropertyFrame();
 
  protected:
+  // The windows the two workers open once the engine is there; each returns when its window
+  // is closed. Tests of the workers put windowless stand-ins in their place.
+  // The OLE property frame over this object with its pages.
+  virtual void ShowPropertyFrame();
+  // The table editors; their result code.
+  virtual int32_t ShowTableEditors(TFiscalPrinter& engine);
+
   virtual ~TTamok();
   // The run-time class name: the logger's category.
   virtual const char* ClassName() const { return "TTamok"; }

@@ -136,26 +136,51 @@ TEST(ComBoundary, AFailedGetterLeavesTheOutValueUntouched) {
   SetLogEnabled(false);
 }
 
+// The driver object with windowless stand-ins for the windows of the dialog members.
+class TWindowlessDriver : public Tole1C {
+ public:
+  int frames = 0;
+  int tables = 0;
+
+ protected:
+  void ShowPropertyFrame() override { ++frames; }
+  int32_t ShowTableEditors(TFiscalPrinter& engine) override {
+    ++tables;
+    return engine.ClearResult();
+  }
+};
+
 TEST(ComBoundary, DialogMembersAnswerWithACodeWhenTheEngineCannotBeMade) {
   using Member = HRESULT (STDMETHODCALLTYPE tlb::ITamok48::*)(long*);
-  // ShowProperties opens the settings frame once its engine is made and waits for the user:
-  // tests/scripts/ui_forms.sh opens and closes it from a script.
-  const Member members[] = {&tlb::ITamok48::ShowTablesDlg};
-  for (Member member : members) {
+  struct Case {
+    const char* name;
+    Member member;
+    int TWindowlessDriver::*opened;
+  };
+  const Case cases[] = {{"ShowProperties", &tlb::ITamok48::ShowProperties, &TWindowlessDriver::frames},
+                        {"ShowTablesDlg", &tlb::ITamok48::ShowTablesDlg, &TWindowlessDriver::tables}};
+  for (const Case& c : cases) {
     bool madeEngine = false;
     for (long n = 0; n < 5000 && !madeEngine; ++n) {
       // A fresh object without its engine: the member has to make it.
-      Tole1C* object = new Tole1C();
+      TWindowlessDriver* object = new TWindowlessDriver();
       long result = 12345;
       FailAllocation(n);
-      HRESULT hr = (static_cast<tlb::ITamok48*>(object)->*member)(&result);
+      HRESULT hr = (static_cast<tlb::ITamok48*>(object)->*c.member)(&result);
       madeEngine = !comtest::AllocationFailed();
       FailAllocation(-1);
-      EXPECT_EQ(hr, S_OK) << "failed allocation " << n;
-      EXPECT_TRUE(result == E_NOTSUPPORTED || result == E_UNKNOWN) << result;
+      EXPECT_EQ(hr, S_OK) << c.name << ", failed allocation " << n;
+      // A failure the engine could not get over answers -8 and opens nothing; one it got over
+      // (a setting that could not be read) leaves an engine that opens the window.
+      if (object->*c.opened) {
+        EXPECT_EQ(result, E_NOERROR) << c.name << ", failed allocation " << n;
+      } else {
+        EXPECT_EQ(result, E_UNKNOWN) << c.name << ", failed allocation " << n;
+      }
+      if (madeEngine) EXPECT_EQ(object->*c.opened, 1) << c.name;
       static_cast<tlb::ITamok48*>(object)->Release();
     }
-    EXPECT_TRUE(madeEngine);
+    EXPECT_TRUE(madeEngine) << c.name;
   }
 }
 
