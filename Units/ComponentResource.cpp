@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace compres {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <system_error>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -28,15 +28,6 @@ std::string Unquote(std::string_view v) {
   v = Trim(v);
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
   return std::string(v);
-}
-
-// The path as 1251 text for messages; a name with characters outside 1251 shows '?' there.
-std::string PathText(const std::filesystem::path& p) {
-  try {
-    return cp::Utf16ToCp1251(p.u16string());
-  } catch (...) {
-    return p.string();
-  }
 }
 
 std::filesystem::path TempNameBeside(const std::filesystem::path& target) {
@@ -119,19 +110,25 @@ void TIniFile::LoadFromString(std::string_view text) {
   }
 }
 
-bool TIniFile::LoadFromFile(const std::filesystem::path& path) {
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& path) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    Clear();
-    return false;
-  }
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
   // A folder of that name would read as an empty file on some systems: say it cannot be read.
   std::ifstream in;
   if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) throw EIniFileError("Не удалось открыть файл \"" + PathText(path) + "\"");
+  if (!in.is_open()) throw EIniFileError("Не удалось открыть файл \"" + cp::PathText(path) + "\"");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EIniFileError("Ошибка чтения файла \"" + PathText(path) + "\"");
-  LoadFromString(text);
+  if (in.bad()) throw EIniFileError("Ошибка чтения файла \"" + cp::PathText(path) + "\"");
+  return text;
+}
+
+bool TIniFile::LoadFromFile(const std::filesystem::path& path) {
+  const std::optional<std::string> text = ReadFileIfPresent(path);
+  if (!text) {
+    Clear();
+    return false;
+  }
+  LoadFromString(*text);
   return true;
 }
 
@@ -144,18 +141,19 @@ std::string TIniFile::SaveToString() const {
   return out;
 }
 
-void WriteFileReplacing(const std::filesystem::path& path, std::string_view data) {
+std::optional<TReplaceFailure> ReplaceFileContents(const std::filesystem::path& path,
+                                                   std::string_view data) {
   std::error_code ec;
   std::filesystem::path tmp = TempNameBeside(path);
   for (int i = 0; i < 8 && std::filesystem::exists(tmp, ec); ++i) tmp = TempNameBeside(path);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw EIniFileError("Не удалось создать файл \"" + PathText(tmp) + "\"");
+    if (!out) return TReplaceFailure{TReplaceFailure::TStage::Create, tmp};
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) {
       std::filesystem::remove(tmp, ec);
-      throw EIniFileError("Ошибка записи файла \"" + PathText(tmp) + "\"");
+      return TReplaceFailure{TReplaceFailure::TStage::Write, tmp};
     }
   }
   // std::filesystem::rename replaces an existing file on both systems (MoveFileExW with
@@ -164,8 +162,23 @@ void WriteFileReplacing(const std::filesystem::path& path, std::string_view data
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(tmp, ignored);
-    throw EIniFileError("Ошибка записи файла \"" + PathText(path) + "\"");
+    return TReplaceFailure{TReplaceFailure::TStage::Rename, tmp};
   }
+  return std::nullopt;
+}
+
+void WriteFileReplacing(const std::filesystem::path& path, std::string_view data) {
+  const std::optional<TReplaceFailure> failure = ReplaceFileContents(path, data);
+  if (!failure) return;
+  switch (failure->Stage) {
+    case TReplaceFailure::TStage::Create:
+      throw EIniFileError("Не удалось создать файл \"" + cp::PathText(failure->Temporary) + "\"");
+    case TReplaceFailure::TStage::Write:
+      throw EIniFileError("Ошибка записи файла \"" + cp::PathText(failure->Temporary) + "\"");
+    case TReplaceFailure::TStage::Rename:
+      break;
+  }
+  throw EIniFileError("Ошибка записи файла \"" + cp::PathText(path) + "\"");
 }
 
 void TIniFile::SaveToFile(const std::filesystem::path& path) const { WriteFileReplacing(path, SaveToString()); }

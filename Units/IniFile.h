@@ -32,8 +32,21 @@ class EIniFileError : public std::runtime_error {
   explicit EIniFileError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The whole file; nullopt when there is none. Raises EIniFileError when it exists but cannot
+// be read (a folder of that name too).
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& path);
+
 // Writes the bytes to a temporary file beside the target and renames it into place, so a
-// failure part way leaves the old file whole. Raises EIniFileError.
+// failure part way leaves the old file whole (the temporary file is removed again). On
+// failure: the step that failed and the temporary file's name.
+struct TReplaceFailure {
+  enum class TStage { Create, Write, Rename };
+  TStage Stage;
+  std::filesystem::path Temporary;
+};
+std::optional<TReplaceFailure> ReplaceFileContents(const std::filesystem::path& path,
+                                                   std::string_view data);
+// The same, raising EIniFileError.
 void WriteFileReplacing(const std::filesystem::path& path, std::string_view data);
 
 class TIniFile {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace conv {
 

@@ -1,6 +1,6 @@
 // The member lists for name lookup, built from the generated member table.
 #include "automation/TamokMembers.h"
-#include "onec/DispItem.h"
+#include "engine/DispItem.h"
 
 namespace tamok {
 

@@ -20,7 +20,7 @@
 #include "TamokInterfaces.h"
 #include "automation/ComConvert.h"
 #include "link/untLogger.h"
-#include "onec/DispItem.h"
+#include "engine/DispItem.h"
 #include "ui/CashSettings.h"
 
 class TTamok : public tlb::ITamok48,

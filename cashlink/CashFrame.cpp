@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void TCashFrame::AddQuantity(double value) { FFields.push_back(FloatToStr3(value
 void TCashFrame::AddPlain(std::string_view text) { FFields.push_back(CleanText(text)); }
 void TCashFrame::AddEmpty() { FFields.emplace_back(); }
 
-void TCashFrame::AddHeader(int32_t code) {
+void TCashFrame::AddDevice(int32_t code) {
   FFields.clear();
   AddPlain("#CREP");
   AddInt(code);
@@ -80,6 +80,10 @@ void TCashFrame::AddHeader(int32_t code) {
   AddEmpty();
   AddPlain(SerialNumber);
   AddDateTime(DateTime);
+}
+
+void TCashFrame::AddHeader(int32_t code) {
+  AddDevice(code);
   AddInt(OperatorNumber);
   AddQuoted(OperatorName);
   AddInt(OperatorNumber == 29 || OperatorNumber == 30 ? 99 : 1);
@@ -102,14 +106,7 @@ std::string TCashFrame::Build() {
   if (FrameKind > 15) throw ECashFrameError("Неизвестный тип кадра");
   const int32_t code = FrameCodes[FrameKind];
   if (FrameKind == 10) {
-    FFields.clear();
-    AddPlain("#CREP");
-    AddInt(code);
-    AddQuoted(MakerName);
-    AddPlain(ModelText);
-    AddEmpty();
-    AddPlain(SerialNumber);
-    AddDateTime(DateTime);
+    AddDevice(code);
     AddInt(int64_t(Text.size()));
     AddPlain(Text);
     AddInt(ResultCode);

@@ -76,6 +76,9 @@ class TCashFrame : public TCustomCashFrame {
   void AddHeader(int32_t code);
 
  private:
+  // Clears the field list and adds the fields every frame starts with: the mark, the frame's
+  // code and the device with its clock.
+  void AddDevice(int32_t code);
   std::string BuildLine() const;
   static double MoneyToAmount(TCashMoney value) { return double(value) / 10000.0; }
 };

@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "Units/ComponentResource.h"
 #include "Units/IniFile.h"
 #include "platform/Platform.h"

@@ -26,11 +26,12 @@
 #include <string>
 
 #include "engine/CashLinkHook.h"
+#include "engine/CommandCodes.h"
 #include "engine/EngineClock.h"
 #include "engine/FiscalPrinterData.h"
 #include "engine/PaymentComponent.h"
 #include "link/LogicDevice.h"
-#include "onec/DispItem.h"
+#include "engine/DispItem.h"
 
 class TPrinterDriver;
 class TPrinterCommands;
@@ -53,13 +54,6 @@ class TProgressView {
 using TProgressFactory = std::function<std::unique_ptr<TProgressView>()>;
 // Asks the user a yes/no question (text, caption; 1251); true for Yes.
 using TYesNoPrompt = std::function<bool(const std::string& text, const std::string& caption)>;
-
-// Command codes the engine itself knows by name.
-enum : uint8_t {
-  CMD_GET_SHORT_STATUS = 0x10,
-  CMD_GET_STATUS = 0x11,
-  CMD_GET_DEVICE_METRICS = 0xFC,
-};
 
 // Greatest length of command data: the capacity of the frame's length byte.
 inline constexpr size_t MaxCommandDataLength = 255;

@@ -3,8 +3,6 @@
 // link and the plug-ins, is exchanged through the connection driver, and its answer becomes
 // properties or a result code. Every failure ends here as ResultCode / ResultCodeDescription.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <optional>
 
 #include "engine/FiscalPrinter.h"
@@ -15,19 +13,11 @@
 #include "link/PacketDriver.h"
 #include "link/PrinterCommand.h"
 #include "link/PrinterDriver.h"
+#include "link/StringUtils.h"
 #include "link/TCPDriver.h"
 #include "link/untLogger.h"
 
 namespace {
-
-std::string Format(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 bool IsRepeatedStatusCommand(uint8_t code) {
   return code == CMD_GET_SHORT_STATUS || code == CMD_GET_STATUS || code == CMD_GET_DEVICE_METRICS;
@@ -66,7 +56,7 @@ int32_t TFiscalPrinter::HandleException(const std::exception& e) {
   if (const auto* driverError = dynamic_cast<const EDriverError*>(&e)) {
     ResultCode = driverError->Code;
     ResultCodeDescription = driverError->what();
-    GetLogger().Error(Format("Ошибка: %d %s", ResultCode, ResultCodeDescription.c_str()));
+    GetLogger().Error(FormatText("Ошибка: %d %s", ResultCode, ResultCodeDescription.c_str()));
   } else if (const auto* comError = dynamic_cast<const EComError*>(&e)) {
     // The server connection is in an unknown state: the next command connects afresh.
     try {
@@ -74,13 +64,13 @@ int32_t TFiscalPrinter::HandleException(const std::exception& e) {
     } catch (...) {
     }
     ResultCode = E_CONNECTIONERROR;
-    ResultCodeDescription = Format("%s %s (%X)", GetDriverText(E_CONNECTIONERROR).c_str(),
+    ResultCodeDescription = FormatText("%s %s (%X)", GetDriverText(E_CONNECTIONERROR).c_str(),
                                    comError->what(), unsigned(comError->ErrorCode));
-    GetLogger().Error(Format("Ошибка: 0x%8X %s", unsigned(comError->ErrorCode), comError->what()));
+    GetLogger().Error(FormatText("Ошибка: 0x%8X %s", unsigned(comError->ErrorCode), comError->what()));
   } else {
     ResultCode = E_UNKNOWN;
     ResultCodeDescription = e.what();
-    GetLogger().Error(Format("Ошибка: %s", e.what()));
+    GetLogger().Error(FormatText("Ошибка: %s", e.what()));
   }
   return ResultCode;
 }
@@ -97,8 +87,8 @@ int32_t TFiscalPrinter::HandleException() {
 
 void TFiscalPrinter::FormatLogLine(int32_t result) {
   if (!LogCommandsEnabled() || result == 0) return;
-  const std::string suffix = result > 0 ? Format(", %.2Xh", unsigned(result)) : std::string();
-  GetLogger().Error(Format("Ошибка: (%d%s) %s", result, suffix.c_str(),
+  const std::string suffix = result > 0 ? FormatText(", %.2Xh", unsigned(result)) : std::string();
+  GetLogger().Error(FormatText("Ошибка: (%d%s) %s", result, suffix.c_str(),
                            ResultCodeDescription.c_str()));
 }
 
@@ -114,7 +104,7 @@ std::string TFiscalPrinter::BuildFrame(const std::string& data) {
   // The length byte counts the data: longer data would wrap it and the register would read
   // the rest of the frame as garbage, so such a command is never sent.
   if (data.empty() || data.size() > MaxCommandDataLength)
-    throw EDriverError(E_UNKNOWN, Format("Неверная длина данных команды: %u байт",
+    throw EDriverError(E_UNKNOWN, FormatText("Неверная длина данных команды: %u байт",
                                          unsigned(data.size())));
   std::string body(1, char(data.size()));
   body += data;
@@ -178,7 +168,7 @@ TPrinterDriver& TFiscalPrinter::GetDriver() {
                                                  : CreateDefaultDriver(*this, ConnectionType);
     if (!driver)
       throw EDriverError(E_UNKNOWN,
-                         Format("Неверный тип подключения: %d", int(ConnectionType)));
+                         FormatText("Неверный тип подключения: %d", int(ConnectionType)));
     driver->OnConnect = [] {};
     FDriver = std::move(driver);
     FDriverComputerName = ComputerName;
@@ -231,7 +221,7 @@ int32_t TFiscalPrinter::SendCommand(const std::string& data) {
     frame = BuildFrame(data);
     TLogger& logger = GetLogger();
     logger.Separator();
-    logger.Debug(Format("Команда: %.2Xh, %s", unsigned(code), GetCommandName(code).c_str()));
+    logger.Debug(FormatText("Команда: %.2Xh, %s", unsigned(code), GetCommandName(code).c_str()));
     logger.Separator();
     RunBeforeHooks(code);
     // From here on the last answer is this command's, or none.
@@ -265,7 +255,7 @@ bool TFiscalPrinter::IsAnswerOfAnotherCommand(const std::string& answer, uint8_t
 }
 
 void TFiscalPrinter::LogAnswerOfAnotherCommand(const std::string& answer, uint8_t code) {
-  GetLogger().Error(Format("Ошибка: ответ на команду %.2Xh (ошибка %.2Xh) вместо ответа на %.2Xh",
+  GetLogger().Error(FormatText("Ошибка: ответ на команду %.2Xh (ошибка %.2Xh) вместо ответа на %.2Xh",
                            unsigned(uint8_t(answer[2])), unsigned(uint8_t(answer[3])),
                            unsigned(code)));
 }
@@ -312,7 +302,7 @@ int32_t TFiscalPrinter::CheckAnswer(const std::string& answer, int sentCode) {
   if (sentCode >= 0 && code != uint8_t(sentCode)) {
     // The answer of another command (a stale one the line still held): decoding it would
     // report that command's data as this one's. The link lost step, as with no answer.
-    GetLogger().Error(Format("Ошибка: ответ на команду %.2Xh вместо %.2Xh", unsigned(code),
+    GetLogger().Error(FormatText("Ошибка: ответ на команду %.2Xh вместо %.2Xh", unsigned(code),
                              unsigned(sentCode)));
     RaiseDriverError(E_NOHARDWARE);
   }
@@ -333,7 +323,7 @@ void TFiscalPrinter::GuardedStep(const char* /*what*/, const std::function<void(
     step();
   } catch (const std::exception& e) {
     try {
-      GetLogger().Error(Format("Ошибка: %s", e.what()));
+      GetLogger().Error(FormatText("Ошибка: %s", e.what()));
     } catch (...) {
     }
   } catch (...) {
@@ -401,7 +391,7 @@ void TFiscalPrinter::NotifyPlugins(uint8_t code) {
   try {
     FPluginBroadcast(record);
   } catch (const std::exception& e) {
-    GetLogger().Error(Format("Ошибка: %s", e.what()));
+    GetLogger().Error(FormatText("Ошибка: %s", e.what()));
   } catch (...) {
     GetLogger().Error("Ошибка: Неизвестная ошибка");
   }

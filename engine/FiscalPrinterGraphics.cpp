@@ -12,15 +12,6 @@
 
 namespace {
 
-enum : uint8_t {
-  CMD_LOAD_LINE_DATA = 0xC0,
-  CMD_DRAW = 0xC1,
-  CMD_PRINT_BARCODE = 0xC2,
-  CMD_DRAW_EX = 0xC3,
-  CMD_LOAD_LINE_DATA_EX = 0xC4,
-  CMD_PRINT_LINE = 0xC5,
-};
-
 // One graphics line: 320 dots, 40 bytes.
 constexpr size_t kLineBytes = 40;
 constexpr int32_t kLineDots = 320;

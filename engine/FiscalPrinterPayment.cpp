@@ -9,13 +9,6 @@
 #include "engine/FiscalPrinter.h"
 #include "link/DriverError.h"
 
-#if !defined(_WIN32)
-std::unique_ptr<IPaymentComponent> CreatePlatformPaymentComponent() {
-  // There is no ActiveX here to put behind the interface.
-  RaiseError(E_NOTSUPPORTED, GetDriverText(E_NOTSUPPORTED));
-}
-#endif
-
 namespace {
 
 // The component while it is in use; created once, kept for the engine's life. A failed

@@ -13,25 +13,6 @@
 
 namespace {
 
-enum : uint8_t {
-  CMD_CASH_INCOME = 0x50,
-  CMD_CASH_OUTCOME = 0x51,
-  CMD_SALE = 0x80,
-  CMD_BUY = 0x81,
-  CMD_RETURN_SALE = 0x82,
-  CMD_RETURN_BUY = 0x83,
-  CMD_STORNO = 0x84,
-  CMD_CLOSE_CHECK = 0x85,
-  CMD_DISCOUNT = 0x86,
-  CMD_CHARGE = 0x87,
-  CMD_CANCEL_CHECK = 0x88,
-  CMD_SUBTOTAL = 0x89,
-  CMD_STORNO_DISCOUNT = 0x8A,
-  CMD_STORNO_CHARGE = 0x8B,
-  CMD_REPEAT_DOCUMENT = 0x8C,
-  CMD_OPEN_CHECK = 0x8D,
-};
-
 // Bytes in front of the text of each request family: code, password and fields.
 constexpr int kRegistrationTextOffset = 20;
 constexpr int kAmountTextOffset = 14;

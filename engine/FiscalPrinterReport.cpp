@@ -9,25 +9,6 @@
 
 namespace {
 
-enum : uint8_t {
-  CMD_RESET_SUMMARY = 0x27,
-  CMD_PRINT_OPERATION_REG = 0x2C,
-  CMD_X_REPORT = 0x40,
-  CMD_Z_REPORT = 0x41,
-  CMD_DEPARTMENT_REPORT = 0x42,
-  CMD_TAX_REPORT = 0x43,
-  CMD_SET_SERIAL_NUMBER = 0x60,
-  CMD_INIT_FM = 0x61,
-  CMD_GET_FM_RECORDS_SUM = 0x62,
-  CMD_GET_LAST_FM_RECORD_DATE = 0x63,
-  CMD_GET_RANGE_DATES = 0x64,
-  CMD_FISCALIZATION = 0x65,
-  CMD_FISCAL_REPORT_DATES = 0x66,
-  CMD_FISCAL_REPORT_SESSIONS = 0x67,
-  CMD_INTERRUPT_FULL_REPORT = 0x68,
-  CMD_GET_FISCALIZATION_PARAMS = 0x69,
-};
-
 // RNM and INN are twelve decimal digits at most.
 constexpr int64_t kMaxRNM = 999999999999LL;
 // Session dates keep the year as one byte after 2000.

@@ -16,38 +16,6 @@
 
 namespace {
 
-enum : uint8_t {
-  CMD_DAMP_REQUEST = 0x01,
-  CMD_GET_DATA = 0x02,
-  CMD_INTERRUPT_DATA = 0x03,
-  CMD_FISCALIZATION_LONG = 0x0D,
-  CMD_SET_LONG_SERIAL = 0x0E,
-  CMD_GET_LONG_SERIAL = 0x0F,
-  CMD_PRINT_WIDE_STRING = 0x12,
-  CMD_BEEP = 0x13,
-  CMD_SET_EXCHANGE_PARAM = 0x14,
-  CMD_GET_EXCHANGE_PARAM = 0x15,
-  CMD_RESET_SETTINGS = 0x16,
-  CMD_PRINT_STRING = 0x17,
-  CMD_PRINT_DOCUMENT_TITLE = 0x18,
-  CMD_TEST = 0x19,
-  CMD_GET_CASH_REG = 0x1A,
-  CMD_GET_OPERATION_REG = 0x1B,
-  CMD_WRITE_TABLE = 0x1E,
-  CMD_READ_TABLE = 0x1F,
-  CMD_SET_TIME = 0x21,
-  CMD_SET_DATE = 0x22,
-  CMD_CONFIRM_DATE = 0x23,
-  CMD_INIT_TABLE = 0x24,
-  CMD_CUT_CHECK = 0x25,
-  CMD_GET_FIELD_STRUCT = 0x2E,
-  CMD_GET_EKLZ_CODE1 = 0xAD,
-  CMD_GET_EKLZ_CODE2 = 0xAE,
-  CMD_SCREEN = 0xF0,
-  CMD_PRESENTER = 0xF1,
-  CMD_SET_SC_PASSWORD = 0xF3,
-};
-
 // Bytes before the text of the print commands: code, password, print flags.
 constexpr int kPrintFixedBytes = 6;
 // The long serial number and RNM are sent in 7 bytes.

@@ -15,25 +15,6 @@
 
 namespace {
 
-enum : uint8_t {
-  CMD_EJECT_SLIP = 0x2A,
-  CMD_OPEN_FISCAL_SLIP = 0x70,
-  CMD_OPEN_STANDARD_FISCAL_SLIP = 0x71,
-  CMD_SLIP_REGISTRATION = 0x72,
-  CMD_SLIP_STANDARD_REGISTRATION = 0x73,
-  CMD_SLIP_DISCOUNT_OR_CHARGE = 0x74,
-  CMD_SLIP_STANDARD_DISCOUNT_OR_CHARGE = 0x75,
-  CMD_SLIP_CLOSE_CHECK = 0x76,
-  CMD_SLIP_STANDARD_CLOSE_CHECK = 0x77,
-  CMD_CONFIGURE_SLIP = 0x78,
-  CMD_CONFIGURE_STANDARD_SLIP = 0x79,
-  CMD_FILL_SLIP_BUFFER = 0x7A,
-  CMD_CLEAR_SLIP_BUFFER_STRING = 0x7B,
-  CMD_CLEAR_SLIP_BUFFER = 0x7C,
-  CMD_PRINT_SLIP = 0x7D,
-  CMD_CONFIGURE_GENERAL_SLIP = 0x7E,
-};
-
 // Bytes in front of the print text of each request.
 constexpr int kRegistrationTextOffset = 42;
 constexpr int kStandardRegistrationTextOffset = 21;
@@ -291,7 +272,7 @@ int32_t TFiscalPrinter::CloseCheckOnSlipDocument() {
 }
 
 int32_t TFiscalPrinter::StandardCloseCheckOnSlipDocument() {
-  return SlipCloseCheck(*this, CMD_SLIP_STANDARD_CLOSE_CHECK, false, kStandardCloseTextOffset);
+  return SlipCloseCheck(*this, CMD_STANDARD_SLIP_CLOSE_CHECK, false, kStandardCloseTextOffset);
 }
 
 // ---- Configuration -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 #include "engine/FiscalPrinter.h"
@@ -15,49 +16,6 @@
 #include "link/untUtil.h"
 
 namespace {
-
-enum : uint8_t {
-  CMD_DAMP_REQUEST = 0x01,
-  CMD_GET_DATA = 0x02,
-  CMD_FISCALIZATION_LONG = 0x0D,
-  CMD_GET_LONG_SERIAL = 0x0F,
-  CMD_GET_EXCHANGE_PARAM = 0x15,
-  CMD_PRINT_DOCUMENT_TITLE = 0x18,
-  CMD_GET_CASH_REG = 0x1A,
-  CMD_GET_OPERATION_REG = 0x1B,
-  CMD_READ_TABLE = 0x1F,
-  CMD_GET_FONT_METRICS = 0x26,
-  CMD_OPEN_DRAWER = 0x28,
-  CMD_GET_TABLE_STRUCT = 0x2D,
-  CMD_GET_FIELD_STRUCT = 0x2E,
-  CMD_CASH_INCOME = 0x50,
-  CMD_CASH_OUTCOME = 0x51,
-  CMD_GET_FM_RECORDS_SUM = 0x62,
-  CMD_GET_LAST_FM_RECORD_DATE = 0x63,
-  CMD_GET_RANGE_DATES = 0x64,
-  CMD_FISCALIZATION = 0x65,
-  CMD_FISCAL_REPORT_DATES = 0x66,
-  CMD_FISCAL_REPORT_SESSIONS = 0x67,
-  CMD_GET_FISCALIZATION_PARAMS = 0x69,
-  CMD_OPEN_FISCAL_SLIP = 0x70,
-  CMD_OPEN_STANDARD_FISCAL_SLIP = 0x71,
-  CMD_SLIP_CLOSE_CHECK = 0x76,
-  CMD_STANDARD_SLIP_CLOSE_CHECK = 0x77,
-  CMD_CLOSE_CHECK = 0x85,
-  CMD_SUBTOTAL = 0x89,
-  CMD_CLOSE_CHECK_EX = 0x8E,
-  CMD_GET_EKLZ_NUMBER = 0xAB,
-  CMD_GET_EKLZ_CODE1 = 0xAD,
-  CMD_GET_EKLZ_CODE2 = 0xAE,
-  CMD_GET_EKLZ_VERSION = 0xB1,
-  CMD_GET_EKLZ_DATA = 0xB3,
-  CMD_GET_IBM_STATUS = 0xD0,
-  CMD_GET_SHORT_IBM_STATUS = 0xD1,
-  CMD_SCREEN = 0xF0,
-  CMD_PRESENTER = 0xF1,
-  CMD_GET_PRINTER_STATUS = 0xF9,
-  CMD_PORT_CONTROL = 0xFD,
-};
 
 // Six bytes of hundredths that read 2^48 - 1 (all FFh) carry no value; an eight-byte total at
 // or above it is no amount either.
@@ -164,8 +122,12 @@ TMoney Hundredths(const TPayload& p, size_t offset, size_t count) {
 
 // A count of the register's money unit. Without a known unit the amount cannot be told: the
 // answer is refused rather than shown as a wrong sum.
-TMoney MoneyUnits(const TFiscalPrinter& e, const TPayload& p, size_t offset, size_t count) {
+void CheckMoneyUnit(const TFiscalPrinter& e) {
   if (e.FSummFactor == 0) throw std::runtime_error("SummFactor = 0");
+}
+
+TMoney MoneyUnits(const TFiscalPrinter& e, const TPayload& p, size_t offset, size_t count) {
+  CheckMoneyUnit(e);
   return TMoney(p.Unsigned(offset, count)) * e.FSummFactor;
 }
 
@@ -181,201 +143,295 @@ int64_t FieldLimit(const TPayload& p, size_t offset, size_t count) {
 // The low 32 bits, as the 32-bit properties show a limit.
 int32_t Low32(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
 
+// ---- Answer layouts --------------------------------------------------------------------------
+//
+// Most answers are fixed layouts: each field at its offset, of its width, read in its unit into
+// one property. They are written as tables below and read by one routine (Decode).
+
+using E = TFiscalPrinter;
+
+enum class TFieldKind : uint8_t {
+  Unsigned,        // width bytes, least significant first
+  Flag,            // one byte, true when not 0
+  Version,         // two characters shown as "c.c"
+  Date,            // day, month, year - 2000
+  Time,            // hour, minute, second
+  DateBytes,       // day, month, year - 2000 as the three bytes
+  Text,            // up to width bytes (all that remain for npos), cut at the first zero byte
+  Name,            // a name field of the register's tables: text without its trailing blanks
+  Bytes,           // width bytes as they are
+  Decimal,         // the unsigned value as decimal digits
+  IdentityNumber,  // decimal with at least `digits` digits; all FFh (not given yet) is empty
+  Inn,             // the unsigned value as the twelve digits of a taxpayer number
+  TimeoutByte,     // the register's encoding of a time-out in ms
+  Hundredths,      // an amount in hundredths
+  Hundredths6or8,  // the same, where 2^48 - 1 and above mean no value (0)
+  MoneyUnits,      // an amount in the register's money unit (needs the unit)
+};
+
+// The property a field fills: a member of the engine, or the setter that takes a flag word or
+// the mode byte apart.
+using TTarget =
+    std::variant<int32_t E::*, bool E::*, std::string E::*, TDateTime E::*, TDateBytes E::*,
+                 TMoney E::*, void (E::*)(uint16_t), void (E::*)(uint8_t)>;
+
+struct TField {
+  size_t Offset;
+  size_t Width;
+  TFieldKind Kind;
+  TTarget Target;
+  int Digits = 0;  // IdentityNumber only
+};
+
+// The fields are built only through these, so a field's kind always fits its property.
+namespace field {
+using K = TFieldKind;
+TField Byte(size_t at, int32_t E::*to) { return {at, 1, K::Unsigned, to}; }
+TField Word(size_t at, int32_t E::*to) { return {at, 2, K::Unsigned, to}; }
+TField Dword(size_t at, int32_t E::*to) { return {at, 4, K::Unsigned, to}; }
+TField Flag(size_t at, bool E::*to) { return {at, 1, K::Flag, to}; }
+TField Flags8(size_t at, void (E::*to)(uint8_t)) { return {at, 1, K::Unsigned, to}; }
+TField Flags16(size_t at, void (E::*to)(uint16_t)) { return {at, 2, K::Unsigned, to}; }
+TField Version(size_t at, std::string E::*to) { return {at, 2, K::Version, to}; }
+TField Date(size_t at, TDateTime E::*to) { return {at, 3, K::Date, to}; }
+TField Time(size_t at, TDateTime E::*to) { return {at, 3, K::Time, to}; }
+TField DateBytes(size_t at, TDateBytes E::*to) { return {at, 3, K::DateBytes, to}; }
+TField Text(size_t at, size_t width, std::string E::*to) { return {at, width, K::Text, to}; }
+TField Rest(size_t at, std::string E::*to) { return {at, std::string::npos, K::Text, to}; }
+TField Name(size_t at, size_t width, std::string E::*to) { return {at, width, K::Name, to}; }
+TField Bytes(size_t at, size_t width, std::string E::*to) { return {at, width, K::Bytes, to}; }
+TField Decimal(size_t at, size_t width, std::string E::*to) { return {at, width, K::Decimal, to}; }
+TField Identity(size_t at, size_t width, int digits, std::string E::*to) {
+  return {at, width, K::IdentityNumber, to, digits};
+}
+TField Inn(size_t at, size_t width, std::string E::*to) { return {at, width, K::Inn, to}; }
+TField TimeoutByte(size_t at, int32_t E::*to) { return {at, 1, K::TimeoutByte, to}; }
+TField Hundredths(size_t at, size_t width, TMoney E::*to) { return {at, width, K::Hundredths, to}; }
+TField Hundredths6or8(size_t at, size_t width, TMoney E::*to) {
+  return {at, width, K::Hundredths6or8, to};
+}
+TField MoneyUnits(size_t at, size_t width, TMoney E::*to) { return {at, width, K::MoneyUnits, to}; }
+}  // namespace field
+
+// What a layout cannot say: values made of several fields or of the engine's own state. It
+// runs after the fields were written.
+using TFinish = void (*)(TFiscalPrinter&, const TPayload&);
+
+struct TLayout {
+  size_t Minimum;  // the answer's shortest length
+  std::vector<TField> Fields;
+  TFinish Finish = nullptr;
+};
+
+void Write(TFiscalPrinter& e, const TPayload& p, const TField& f) {
+  const size_t at = f.Offset;
+  const size_t width = f.Width;
+  switch (f.Kind) {
+    case TFieldKind::Unsigned: {
+      const uint64_t value = p.Unsigned(at, width);
+      if (auto* to = std::get_if<int32_t E::*>(&f.Target)) e.*(*to) = int32_t(uint32_t(value));
+      else if (auto* set16 = std::get_if<void (E::*)(uint16_t)>(&f.Target)) (e.*(*set16))(uint16_t(value));
+      else (e.*std::get<void (E::*)(uint8_t)>(f.Target))(uint8_t(value));
+      return;
+    }
+    case TFieldKind::Flag:
+      e.*std::get<bool E::*>(f.Target) = p.Byte(at) != 0;
+      return;
+    case TFieldKind::Version:
+      e.*std::get<std::string E::*>(f.Target) = p.Version(at);
+      return;
+    case TFieldKind::Date:
+      e.*std::get<TDateTime E::*>(f.Target) = p.Date(at);
+      return;
+    case TFieldKind::Time:
+      e.*std::get<TDateTime E::*>(f.Target) = p.Time(at);
+      return;
+    case TFieldKind::DateBytes:
+      e.*std::get<TDateBytes E::*>(f.Target) = p.Bytes3(at);
+      return;
+    case TFieldKind::Text:
+      e.*std::get<std::string E::*>(f.Target) = p.Text(at, width);
+      return;
+    case TFieldKind::Name:
+      e.*std::get<std::string E::*>(f.Target) = p.Name(at, width);
+      return;
+    case TFieldKind::Bytes:
+      e.*std::get<std::string E::*>(f.Target) = p.Field(at, width);
+      return;
+    case TFieldKind::Decimal:
+      e.*std::get<std::string E::*>(f.Target) = Decimal(p.Unsigned(at, width));
+      return;
+    case TFieldKind::IdentityNumber:
+      e.*std::get<std::string E::*>(f.Target) = LongNumberText(p, at, width, f.Digits);
+      return;
+    case TFieldKind::Inn:
+      e.*std::get<std::string E::*>(f.Target) = Int64ToStr12(int64_t(p.Unsigned(at, width)));
+      return;
+    case TFieldKind::TimeoutByte:
+      e.*std::get<int32_t E::*>(f.Target) = DecodeTimeoutByte(p.Byte(at));
+      return;
+    case TFieldKind::Hundredths:
+      e.*std::get<TMoney E::*>(f.Target) = Hundredths(p, at, width);
+      return;
+    case TFieldKind::Hundredths6or8:
+      e.*std::get<TMoney E::*>(f.Target) = Hundredths6or8(p, at, width);
+      return;
+    case TFieldKind::MoneyUnits:
+      e.*std::get<TMoney E::*>(f.Target) = MoneyUnits(e, p, at, width);
+      return;
+  }
+}
+
+// Checks the length, and that every field can be read (an amount needs the money unit),
+// before it writes a single property: a refused answer leaves them all as they were.
+void Decode(TFiscalPrinter& e, const std::string& data, const TLayout& layout) {
+  const TPayload p(data, layout.Minimum);
+  for (const TField& f : layout.Fields)
+    if (f.Kind == TFieldKind::MoneyUnits) CheckMoneyUnit(e);
+  for (const TField& f : layout.Fields) Write(e, p, f);
+  if (layout.Finish) layout.Finish(e, p);
+}
+
 // ---- Status --------------------------------------------------------------------------------
 
 // Short status, 10h.
-void DecodeShortECRStatus(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 10);
-  e.OperatorNumber = p.Byte(0);
-  e.SetECRFlags(p.Word(1));
-  e.SetECRMode(p.Byte(3));
-  e.ECRAdvancedMode = p.Byte(4);
-  // Older firmware answers without the high byte of the operation count.
-  const int32_t high = p.Size() > 10 ? p.Byte(10) : 0;
-  e.QuantityOfOperations = (high << 8) | p.Byte(5);
-  e.BatteryVoltage = double(RoundValue(p.Byte(6) / 255.0 * 100 * 5)) / 100;
-  e.PowerSourceVoltage = double(RoundValue(p.Byte(7) * 24 / 216.0 * 100)) / 100;
-  e.FMResultCode = p.Byte(8);
-  e.EKLZResultCode = p.Byte(9);
-}
+const TLayout kShortECRStatus{
+    10,
+    {field::Byte(0, &E::OperatorNumber), field::Flags16(1, &E::SetECRFlags),
+     field::Flags8(3, &E::SetECRMode), field::Byte(4, &E::ECRAdvancedMode),
+     field::Byte(8, &E::FMResultCode), field::Byte(9, &E::EKLZResultCode)},
+    [](TFiscalPrinter& e, const TPayload& p) {
+      // Older firmware answers without the high byte of the operation count.
+      const int32_t high = p.Size() > 10 ? p.Byte(10) : 0;
+      e.QuantityOfOperations = (high << 8) | p.Byte(5);
+      e.BatteryVoltage = double(RoundValue(p.Byte(6) / 255.0 * 100 * 5)) / 100;
+      e.PowerSourceVoltage = double(RoundValue(p.Byte(7) * 24 / 216.0 * 100)) / 100;
+    }};
 
 // Full status, 11h.
-void DecodeECRStatus(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 46);
-  e.OperatorNumber = p.Byte(0);
-  e.ECRSoftVersion = p.Version(1);
-  e.ECRBuild = p.Word(3);
-  e.ECRSoftDate = p.Date(5);
-  e.FFirmwareDate = p.Bytes3(5);
-  e.LogicalNumber = p.Byte(8);
-  e.DocumentNumber = p.Word(9);
-  e.SetECRFlags(p.Word(11));
-  e.SetECRMode(p.Byte(13));
-  e.ECRAdvancedMode = p.Byte(14);
-  e.PortNumber = p.Byte(15);
-  e.FMSoftVersion = p.Version(16);
-  e.FMBuild = p.Word(18);
-  e.FMSoftDate = p.Date(20);
-  e.Date = p.Date(23);
-  e.Time = p.Time(26);
-  e.SetFMFlags(p.Byte(29));
-  e.FSerialNumberValue = p.Dword(30);
-  e.SerialNumber =
-      e.FSerialNumberValue == 0xFFFFFFFFu ? std::string() : Decimal(e.FSerialNumberValue);
-  e.SessionNumber = p.Word(34);
-  e.FreeRecordInFM = p.Word(36);
-  e.RegistrationNumber = p.Byte(38);
-  e.FreeRegistration = p.Byte(39);
-  e.FINNValue = int64_t(p.Unsigned(40, 6));
-  e.INN = Int64ToStr12(e.FINNValue);
-  e.FFullStatusRead = true;
-}
+const TLayout kECRStatus{
+    46,
+    {field::Byte(0, &E::OperatorNumber),          field::Version(1, &E::ECRSoftVersion),
+     field::Word(3, &E::ECRBuild),                field::Date(5, &E::ECRSoftDate),
+     field::DateBytes(5, &E::FFirmwareDate),      field::Byte(8, &E::LogicalNumber),
+     field::Word(9, &E::DocumentNumber),          field::Flags16(11, &E::SetECRFlags),
+     field::Flags8(13, &E::SetECRMode),           field::Byte(14, &E::ECRAdvancedMode),
+     field::Byte(15, &E::PortNumber),             field::Version(16, &E::FMSoftVersion),
+     field::Word(18, &E::FMBuild),                field::Date(20, &E::FMSoftDate),
+     field::Date(23, &E::Date),                   field::Time(26, &E::Time),
+     field::Flags8(29, &E::SetFMFlags),           field::Word(34, &E::SessionNumber),
+     field::Word(36, &E::FreeRecordInFM),         field::Byte(38, &E::RegistrationNumber),
+     field::Byte(39, &E::FreeRegistration)},
+    [](TFiscalPrinter& e, const TPayload& p) {
+      e.FSerialNumberValue = p.Dword(30);
+      e.SerialNumber =
+          e.FSerialNumberValue == 0xFFFFFFFFu ? std::string() : Decimal(e.FSerialNumberValue);
+      e.FINNValue = int64_t(p.Unsigned(40, 6));
+      e.INN = Int64ToStr12(e.FINNValue);
+      e.FFullStatusRead = true;
+    }};
 
 // Device type, FCh.
-void DecodeDeviceMetrics(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 6);
-  e.UMajorType = p.Byte(0);
-  e.UMinorType = p.Byte(1);
-  e.UMajorProtocolVersion = p.Byte(2);
-  e.UMinorProtocolVersion = p.Byte(3);
-  e.UModel = p.Byte(4);
-  e.UCodePage = p.Byte(5);
-  e.UDescription = p.Text(6, 255);
-  e.FModelCode = GetModelIndex(e.UModel, e.UMajorType, e.UMinorType, e.UMinorProtocolVersion,
-                               e.UMajorProtocolVersion);
-  e.FQuantityFactor = 1000;
-  e.FDeviceTypeRead = true;
-}
-
-void SetIBMStatusBytes(TFiscalPrinter& e, const TPayload& p, size_t offset) {
-  e.IBMStatusByte1 = p.Byte(offset);
-  e.IBMStatusByte2 = p.Byte(offset + 1);
-  e.IBMStatusByte3 = p.Byte(offset + 2);
-  e.IBMStatusByte4 = p.Byte(offset + 3);
-  e.IBMStatusByte5 = p.Byte(offset + 4);
-  e.IBMStatusByte6 = p.Byte(offset + 5);
-  e.IBMStatusByte7 = p.Byte(offset + 6);
-  e.IBMStatusByte8 = p.Byte(offset + 7);
-}
+const TLayout kDeviceMetrics{
+    6,
+    {field::Byte(0, &E::UMajorType), field::Byte(1, &E::UMinorType),
+     field::Byte(2, &E::UMajorProtocolVersion), field::Byte(3, &E::UMinorProtocolVersion),
+     field::Byte(4, &E::UModel), field::Byte(5, &E::UCodePage),
+     field::Text(6, 255, &E::UDescription)},
+    [](TFiscalPrinter& e, const TPayload&) {
+      e.FModelCode = GetModelIndex(e.UModel, e.UMajorType, e.UMinorType, e.UMinorProtocolVersion,
+                                   e.UMajorProtocolVersion);
+      e.FQuantityFactor = 1000;
+      e.FDeviceTypeRead = true;
+    }};
 
 // Long IBM status, D0h.
-void DecodeIBMStatus(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 42);
-  e.OperatorNumber = p.Byte(0);
-  e.Date = p.Date(1);
-  e.Time = p.Time(4);
-  e.SessionNumber = p.Word(7);
-  e.IBMDocumentNumber = int32_t(p.Dword(9));
-  e.IBMLastSaleReceiptNumber = p.Word(13);
-  e.IBMLastBuyReceiptNumber = p.Word(15);
-  e.IBMLastReturnSaleReceiptNumber = p.Word(17);
-  e.IBMLastReturnBuyReceiptNumber = p.Word(19);
-  e.IBMSessionDay = p.Byte(21);
-  e.IBMSessionMonth = p.Byte(22);
-  e.IBMSessionYear = p.Byte(23);
-  e.IBMSessionHour = p.Byte(24);
-  e.IBMSessionMin = p.Byte(25);
-  e.IBMSessionSec = p.Byte(26);
-  e.Summ1 = Hundredths(p, 27, 6);
-  SetIBMStatusBytes(e, p, 33);
-  e.IBMFlags = p.Byte(41);
-}
+const TLayout kIBMStatus{
+    42,
+    {field::Byte(0, &E::OperatorNumber),
+     field::Date(1, &E::Date),
+     field::Time(4, &E::Time),
+     field::Word(7, &E::SessionNumber),
+     field::Dword(9, &E::IBMDocumentNumber),
+     field::Word(13, &E::IBMLastSaleReceiptNumber),
+     field::Word(15, &E::IBMLastBuyReceiptNumber),
+     field::Word(17, &E::IBMLastReturnSaleReceiptNumber),
+     field::Word(19, &E::IBMLastReturnBuyReceiptNumber),
+     field::Byte(21, &E::IBMSessionDay),
+     field::Byte(22, &E::IBMSessionMonth),
+     field::Byte(23, &E::IBMSessionYear),
+     field::Byte(24, &E::IBMSessionHour),
+     field::Byte(25, &E::IBMSessionMin),
+     field::Byte(26, &E::IBMSessionSec),
+     field::Hundredths(27, 6, &E::Summ1),
+     field::Byte(33, &E::IBMStatusByte1),
+     field::Byte(34, &E::IBMStatusByte2),
+     field::Byte(35, &E::IBMStatusByte3),
+     field::Byte(36, &E::IBMStatusByte4),
+     field::Byte(37, &E::IBMStatusByte5),
+     field::Byte(38, &E::IBMStatusByte6),
+     field::Byte(39, &E::IBMStatusByte7),
+     field::Byte(40, &E::IBMStatusByte8),
+     field::Byte(41, &E::IBMFlags)}};
 
 // Short IBM status, D1h.
-void DecodeShortIBMStatus(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 10);
-  e.OperatorNumber = p.Byte(0);
-  SetIBMStatusBytes(e, p, 1);
-  e.IBMFlags = p.Byte(9);
-}
+const TLayout kShortIBMStatus{
+    10,
+    {field::Byte(0, &E::OperatorNumber), field::Byte(1, &E::IBMStatusByte1),
+     field::Byte(2, &E::IBMStatusByte2), field::Byte(3, &E::IBMStatusByte3),
+     field::Byte(4, &E::IBMStatusByte4), field::Byte(5, &E::IBMStatusByte5),
+     field::Byte(6, &E::IBMStatusByte6), field::Byte(7, &E::IBMStatusByte7),
+     field::Byte(8, &E::IBMStatusByte8), field::Byte(9, &E::IBMFlags)}};
 
 // Printer status, F9h: the operator and the printer's status byte.
-void DecodePrinterStatus(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 2);
-  e.OperatorNumber = p.Byte(0);
-  e.PrinterStatus = p.Byte(1);
-}
+const TLayout kPrinterStatus{2,
+                             {field::Byte(0, &E::OperatorNumber), field::Byte(1, &E::PrinterStatus)}};
 
-void DecodeFontMetrics(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 5);
-  e.PrintWidth = p.Word(0);
-  e.CharWidth = p.Byte(2);
-  e.CharHeight = p.Byte(3);
-  e.FontCount = p.Byte(4);
-}
+const TLayout kFontMetrics{5,
+                           {field::Word(0, &E::PrintWidth), field::Byte(2, &E::CharWidth),
+                            field::Byte(3, &E::CharHeight), field::Byte(4, &E::FontCount)}};
 
 // ---- Service, tables and registers ---------------------------------------------------------
 
-void DecodeDataBlockNumber(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 2);
-  e.DataBlockNumber = p.Word(0);
-}
+const TLayout kDataBlockNumber{2, {field::Word(0, &E::DataBlockNumber)}};
 
-void DecodeDataBlock(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 35);
-  e.DeviceCode = p.Byte(0);
-  e.DataBlockNumber = p.Word(1);
-  e.DataBlock = p.Field(3, 32);
-}
+const TLayout kDataBlock{35,
+                         {field::Byte(0, &E::DeviceCode), field::Word(1, &E::DataBlockNumber),
+                          field::Bytes(3, 32, &E::DataBlock)}};
 
 // Fiscalization (0Dh, 65h).
-void DecodeFiscalization(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 7);
-  e.RegistrationNumber = p.Byte(0);
-  e.FreeRegistration = p.Byte(1);
-  e.SessionNumber = p.Word(2);
-  e.Date = p.Date(4);
-}
+const TLayout kFiscalization{
+    7,
+    {field::Byte(0, &E::RegistrationNumber), field::Byte(1, &E::FreeRegistration),
+     field::Word(2, &E::SessionNumber), field::Date(4, &E::Date)}};
 
-void DecodeLongSerialAndRNM(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 15);
-  e.OperatorNumber = p.Byte(0);
-  e.SerialNumber = LongNumberText(p, 1, 7, 14);
-  e.RNM = LongNumberText(p, 8, 7, 14);
-}
+const TLayout kLongSerialAndRNM{15,
+                                {field::Byte(0, &E::OperatorNumber),
+                                 field::Identity(1, 7, 14, &E::SerialNumber),
+                                 field::Identity(8, 7, 14, &E::RNM)}};
 
-void DecodeExchangeParam(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 2);
-  e.BaudRate = p.Byte(0);
-  e.Timeout = DecodeTimeoutByte(p.Byte(1));
-}
+const TLayout kExchangeParam{2, {field::Byte(0, &E::BaudRate), field::TimeoutByte(1, &E::Timeout)}};
 
-void DecodeOperatorAndDocument(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 3);
-  e.OperatorNumber = p.Byte(0);
-  e.DocumentNumber = p.Word(1);
-}
+const TLayout kOperatorAndDocument{
+    3, {field::Byte(0, &E::OperatorNumber), field::Word(1, &E::DocumentNumber)}};
 
-void DecodeCashRegister(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 7);
-  const TMoney contents = MoneyUnits(e, p, 1, 6);
-  e.OperatorNumber = p.Byte(0);
-  e.ContentsOfCashRegister = contents;
-}
+const TLayout kCashRegister{
+    7, {field::Byte(0, &E::OperatorNumber), field::MoneyUnits(1, 6, &E::ContentsOfCashRegister)}};
 
-void DecodeOperationRegister(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 3);
-  e.OperatorNumber = p.Byte(0);
-  e.ContentsOfOperationRegister = p.Word(1);
-}
+const TLayout kOperationRegister{
+    3, {field::Byte(0, &E::OperatorNumber), field::Word(1, &E::ContentsOfOperationRegister)}};
+
+const TLayout kOperatorNumber{1, {field::Byte(0, &E::OperatorNumber)}};
+
+const TLayout kTableStruct{43,
+                           {field::Name(0, 40, &E::TableName), field::Word(40, &E::RowNumber),
+                            field::Byte(42, &E::FieldNumber)}};
 
 // A value of the register's tables, by the structure in force (FieldType, FieldSize).
 void DecodeTableValue(TFiscalPrinter& e, const std::string& data) {
   const size_t size = e.FieldSize > 0 ? size_t(e.FieldSize) : 0;
   const TPayload p(data, size);
   e.ValueOfFieldString = e.FieldType ? p.Text(0, size) : Decimal(p.Unsigned(0, size));
-}
-
-void DecodeOperatorNumber(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 1);
-  e.OperatorNumber = p.Byte(0);
-}
-
-void DecodeTableStruct(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 43);
-  e.TableName = p.Name(0, 40);
-  e.RowNumber = p.Word(40);
-  e.FieldNumber = p.Byte(42);
 }
 
 void DecodeFieldStruct(TFiscalPrinter& e, const std::string& data) {
@@ -401,105 +457,64 @@ void DecodeFieldStruct(TFiscalPrinter& e, const std::string& data) {
 
 // ---- Fiscal memory -------------------------------------------------------------------------
 
-void DecodeFMRecordsSum(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 27);
-  e.OperatorNumber = p.Byte(0);
-  e.Summ1 = Hundredths6or8(p, 1, 8);
-  e.Summ2 = Hundredths6or8(p, 9, 6);
-  e.Summ3 = Hundredths6or8(p, 15, 6);
-  e.Summ4 = Hundredths6or8(p, 21, 6);
-}
+const TLayout kFMRecordsSum{
+    27,
+    {field::Byte(0, &E::OperatorNumber), field::Hundredths6or8(1, 8, &E::Summ1),
+     field::Hundredths6or8(9, 6, &E::Summ2), field::Hundredths6or8(15, 6, &E::Summ3),
+     field::Hundredths6or8(21, 6, &E::Summ4)}};
 
-void DecodeLastFMRecordDate(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 5);
-  e.OperatorNumber = p.Byte(0);
-  e.TypeOfLastEntryFM = p.Byte(1) != 0;
-  e.Date = p.Date(2);
-}
+const TLayout kLastFMRecordDate{5,
+                                {field::Byte(0, &E::OperatorNumber),
+                                 field::Flag(1, &E::TypeOfLastEntryFM), field::Date(2, &E::Date)}};
 
 // Range of dates and sessions (64h) and the fiscal reports over a range (66h, 67h).
-void DecodeDatesAndSessions(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 10);
-  e.FirstSessionDate = p.Bytes3(0);
-  e.LastSessionDate = p.Bytes3(3);
-  e.FirstSessionNumber = p.Word(6);
-  e.LastSessionNumber = p.Word(8);
-}
+const TLayout kDatesAndSessions{
+    10,
+    {field::DateBytes(0, &E::FirstSessionDate), field::DateBytes(3, &E::LastSessionDate),
+     field::Word(6, &E::FirstSessionNumber), field::Word(8, &E::LastSessionNumber)}};
 
-void DecodeFiscalizationParameters(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 20);
-  // The tax inspector's password is shown, yet the commands keep the caller's own password:
-  // BinPassword is left as it was.
-  e.Password = int32_t(p.Dword(0));
-  e.RNM = LongNumberText(p, 4, 5, 10);
-  e.INN = Int64ToStr12(int64_t(p.Unsigned(9, 6)));
-  e.SessionNumber = p.Word(15);
-  e.Date = p.Date(17);
-}
+// The tax inspector's password is shown, yet the commands keep the caller's own password:
+// BinPassword is left as it was.
+const TLayout kFiscalizationParameters{
+    20,
+    {field::Dword(0, &E::Password), field::Identity(4, 5, 10, &E::RNM),
+     field::Inn(9, 6, &E::INN), field::Word(15, &E::SessionNumber), field::Date(17, &E::Date)}};
 
 // ---- Receipts ------------------------------------------------------------------------------
 
-void DecodeChange(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 6);
-  const TMoney change = MoneyUnits(e, p, 1, 5);
-  e.OperatorNumber = p.Byte(0);
-  e.Change = change;
-}
+const TLayout kChange{6, {field::Byte(0, &E::OperatorNumber), field::MoneyUnits(1, 5, &E::Change)}};
 
-void DecodeSubTotal(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 6);
-  const TMoney subtotal = MoneyUnits(e, p, 1, 5);
-  e.OperatorNumber = p.Byte(0);
-  e.Summ1 = subtotal;
-}
+const TLayout kSubTotal{6, {field::Byte(0, &E::OperatorNumber), field::MoneyUnits(1, 5, &E::Summ1)}};
 
 // ---- EKLZ ----------------------------------------------------------------------------------
 
-void DecodeEKLZNumber(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 5);
-  e.EKLZNumber = Decimal(p.Unsigned(0, 5));
-}
+const TLayout kEKLZNumber{5, {field::Decimal(0, 5, &E::EKLZNumber)}};
 
-void DecodeEKLZCode1(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 20);
-  e.LastKPKDocumentResult = Hundredths(p, 0, 5);
-  // Kept as day, hour, minute, month, year - 2000; the answer gives year, month, day, hour,
-  // minute.
-  e.LastKPKDateTime = {p.Byte(7), p.Byte(8), p.Byte(9), p.Byte(6), p.Byte(5)};
-  e.LastKPKNumber = int32_t(p.Dword(10));
-  e.EKLZNumber = Decimal(p.Unsigned(14, 5));
-  e.EKLZFlags = p.Byte(19);
-}
+const TLayout kEKLZCode1{
+    20,
+    {field::Hundredths(0, 5, &E::LastKPKDocumentResult), field::Dword(10, &E::LastKPKNumber),
+     field::Decimal(14, 5, &E::EKLZNumber), field::Byte(19, &E::EKLZFlags)},
+    [](TFiscalPrinter& e, const TPayload& p) {
+      // Kept as day, hour, minute, month, year - 2000; the answer gives year, month, day,
+      // hour, minute.
+      e.LastKPKDateTime = {p.Byte(7), p.Byte(8), p.Byte(9), p.Byte(6), p.Byte(5)};
+    }};
 
-void DecodeEKLZCode2(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 26);
-  e.SessionNumber = p.Word(0);
-  e.Summ1 = Hundredths(p, 2, 6);
-  e.Summ2 = Hundredths(p, 8, 6);
-  e.Summ3 = Hundredths(p, 14, 6);
-  e.Summ4 = Hundredths(p, 20, 6);
-}
+const TLayout kEKLZCode2{
+    26,
+    {field::Word(0, &E::SessionNumber), field::Hundredths(2, 6, &E::Summ1),
+     field::Hundredths(8, 6, &E::Summ2), field::Hundredths(14, 6, &E::Summ3),
+     field::Hundredths(20, 6, &E::Summ4)}};
 
-void DecodeEKLZVersion(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 18);
-  e.EKLZVersion = p.Text(0);
-}
+const TLayout kEKLZVersion{18, {field::Rest(0, &E::EKLZVersion)}};
 
-void DecodeEKLZData(TFiscalPrinter& e, const std::string& data) {
-  TFiscalPrinter::CheckAnswerLength(data, 1);
-  e.EKLZData = data;
-}
+const TLayout kEKLZData{1, {field::Bytes(0, std::string::npos, &E::EKLZData)}};
 
 // The EKLZ reports B4h..BBh answer with a line of text.
-void DecodeEKLZReportText(TFiscalPrinter& e, const std::string& data) {
-  const TPayload p(data, 16);
-  e.UDescription = p.Text(0);
-}
+const TLayout kEKLZReportText{16, {field::Rest(0, &E::UDescription)}};
 
 // Port control: the answer is checked, no property shows it.
-void DecodePortControl(TFiscalPrinter&, const std::string& data) {
-  TFiscalPrinter::CheckAnswerLength(data, 1);
-}
+const TLayout kPortControl{1, {}};
 
 // Commands whose answer is the operator number alone; an empty answer is accepted.
 bool IsOperatorNumberCode(uint8_t code) {
@@ -516,57 +531,53 @@ bool IsOperatorNumberCode(uint8_t code) {
          (code >= 0xC0 && code <= 0xC5) || (code >= 0xE0 && code <= 0xE4);
 }
 
-using TDecoder = void (*)(TFiscalPrinter&, const std::string&);
-
-TDecoder DecoderOf(uint8_t code) {
+const TLayout* LayoutOf(uint8_t code) {
   switch (code) {
-    case CMD_GET_SHORT_STATUS: return DecodeShortECRStatus;
-    case CMD_GET_STATUS: return DecodeECRStatus;
-    case CMD_GET_DEVICE_METRICS: return DecodeDeviceMetrics;
-    case CMD_GET_IBM_STATUS: return DecodeIBMStatus;
-    case CMD_GET_SHORT_IBM_STATUS: return DecodeShortIBMStatus;
-    case CMD_GET_PRINTER_STATUS: return DecodePrinterStatus;
-    case CMD_GET_FONT_METRICS: return DecodeFontMetrics;
-    case CMD_DAMP_REQUEST: return DecodeDataBlockNumber;
-    case CMD_GET_DATA: return DecodeDataBlock;
+    case CMD_GET_SHORT_STATUS: return &kShortECRStatus;
+    case CMD_GET_STATUS: return &kECRStatus;
+    case CMD_GET_DEVICE_METRICS: return &kDeviceMetrics;
+    case CMD_GET_IBM_STATUS: return &kIBMStatus;
+    case CMD_GET_SHORT_IBM_STATUS: return &kShortIBMStatus;
+    case CMD_GET_PRINTER_STATUS: return &kPrinterStatus;
+    case CMD_GET_FONT_METRICS: return &kFontMetrics;
+    case CMD_DAMP_REQUEST: return &kDataBlockNumber;
+    case CMD_GET_DATA: return &kDataBlock;
     case CMD_FISCALIZATION_LONG:
-    case CMD_FISCALIZATION: return DecodeFiscalization;
-    case CMD_GET_LONG_SERIAL: return DecodeLongSerialAndRNM;
-    case CMD_GET_EXCHANGE_PARAM: return DecodeExchangeParam;
+    case CMD_FISCALIZATION: return &kFiscalization;
+    case CMD_GET_LONG_SERIAL: return &kLongSerialAndRNM;
+    case CMD_GET_EXCHANGE_PARAM: return &kExchangeParam;
     case CMD_PRINT_DOCUMENT_TITLE:
     case CMD_CASH_INCOME:
     case CMD_CASH_OUTCOME:
     case CMD_OPEN_FISCAL_SLIP:
-    case CMD_OPEN_STANDARD_FISCAL_SLIP: return DecodeOperatorAndDocument;
-    case CMD_GET_CASH_REG: return DecodeCashRegister;
-    case CMD_GET_OPERATION_REG: return DecodeOperationRegister;
-    case CMD_READ_TABLE: return DecodeTableValue;
+    case CMD_OPEN_STANDARD_FISCAL_SLIP: return &kOperatorAndDocument;
+    case CMD_GET_CASH_REG: return &kCashRegister;
+    case CMD_GET_OPERATION_REG: return &kOperationRegister;
     case CMD_OPEN_DRAWER:
     case CMD_SCREEN:
-    case CMD_PRESENTER: return DecodeOperatorNumber;
-    case CMD_GET_TABLE_STRUCT: return DecodeTableStruct;
-    case CMD_GET_FIELD_STRUCT: return DecodeFieldStruct;
-    case CMD_GET_FM_RECORDS_SUM: return DecodeFMRecordsSum;
-    case CMD_GET_LAST_FM_RECORD_DATE: return DecodeLastFMRecordDate;
+    case CMD_PRESENTER: return &kOperatorNumber;
+    case CMD_GET_TABLE_STRUCT: return &kTableStruct;
+    case CMD_GET_FM_RECORDS_SUM: return &kFMRecordsSum;
+    case CMD_GET_LAST_FM_RECORD_DATE: return &kLastFMRecordDate;
     case CMD_GET_RANGE_DATES:
     case CMD_FISCAL_REPORT_DATES:
-    case CMD_FISCAL_REPORT_SESSIONS: return DecodeDatesAndSessions;
-    case CMD_GET_FISCALIZATION_PARAMS: return DecodeFiscalizationParameters;
+    case CMD_FISCAL_REPORT_SESSIONS: return &kDatesAndSessions;
+    case CMD_GET_FISCALIZATION_PARAMS: return &kFiscalizationParameters;
     case CMD_SLIP_CLOSE_CHECK:
     case CMD_STANDARD_SLIP_CLOSE_CHECK:
     case CMD_CLOSE_CHECK:
-    case CMD_CLOSE_CHECK_EX: return DecodeChange;
-    case CMD_SUBTOTAL: return DecodeSubTotal;
-    case CMD_GET_EKLZ_NUMBER: return DecodeEKLZNumber;
-    case CMD_GET_EKLZ_CODE1: return DecodeEKLZCode1;
-    case CMD_GET_EKLZ_CODE2: return DecodeEKLZCode2;
-    case CMD_GET_EKLZ_VERSION: return DecodeEKLZVersion;
-    case CMD_GET_EKLZ_DATA: return DecodeEKLZData;
-    case CMD_PORT_CONTROL: return DecodePortControl;
+    case CMD_CLOSE_CHECK_EX: return &kChange;
+    case CMD_SUBTOTAL: return &kSubTotal;
+    case CMD_GET_EKLZ_NUMBER: return &kEKLZNumber;
+    case CMD_GET_EKLZ_CODE1: return &kEKLZCode1;
+    case CMD_GET_EKLZ_CODE2: return &kEKLZCode2;
+    case CMD_GET_EKLZ_VERSION: return &kEKLZVersion;
+    case CMD_GET_EKLZ_DATA: return &kEKLZData;
+    case CMD_PORT_CONTROL: return &kPortControl;
     default:
       break;
   }
-  if (code >= 0xB4 && code <= 0xBB) return DecodeEKLZReportText;
+  if (code >= 0xB4 && code <= 0xBB) return &kEKLZReportText;
   return nullptr;
 }
 
@@ -594,10 +605,13 @@ int32_t HalfRounded(int64_t value) { return int32_t(RoundValue(double(value) / 2
 }  // namespace
 
 void TFiscalPrinter::DecodeAnswer(uint8_t code, const std::string& payload) {
-  if (const TDecoder decoder = DecoderOf(code)) {
-    decoder(*this, payload);
+  if (const TLayout* layout = LayoutOf(code)) {
+    Decode(*this, payload, *layout);
     return;
   }
+  // Two answers whose layout follows the table structure in force.
+  if (code == CMD_READ_TABLE) return DecodeTableValue(*this, payload);
+  if (code == CMD_GET_FIELD_STRUCT) return DecodeFieldStruct(*this, payload);
   if (IsOperatorNumberCode(code) && !payload.empty()) OperatorNumber = uint8_t(payload[0]);
 }
 

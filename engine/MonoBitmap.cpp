@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "link/DriverError.h"
 
 namespace {

@@ -30,11 +30,9 @@ class IPaymentComponent {
 using TPaymentFactory = std::function<std::unique_ptr<IPaymentComponent>()>;
 
 // The component of this platform: on Windows the ActiveX control created by its class
-// identifier and called through its dual interface IPaymentDrv (platform/win32/PaymentDrv.h);
+// identifier and called through its dual interface IPaymentDrv (platform/PaymentControl.h);
 // elsewhere there is none and it raises -12.
 std::unique_ptr<IPaymentComponent> CreatePlatformPaymentComponent();
 
-#if defined(_WIN32)
 // The same over an IPaymentDrv that the caller already holds (it takes its own reference).
 std::unique_ptr<IPaymentComponent> WrapPaymentDrv(void* control);
-#endif

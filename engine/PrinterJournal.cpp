@@ -11,14 +11,6 @@
 
 namespace {
 
-enum : uint8_t {
-  CMD_PRINT_STRING = 0x17,
-  CMD_PRINT_STRING_WITH_FONT = 0x2F,
-  CMD_SALE = 0x80,
-  CMD_CLOSE_CHECK = 0x85,
-  CMD_CANCEL_CHECK = 0x88,
-};
-
 // The operation register of the first sale receipt number; the others follow by type.
 constexpr int kReceiptCountRegister = 148;
 

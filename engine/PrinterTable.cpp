@@ -1,18 +1,13 @@
 // The table model and its two file formats (see PrinterTable.h).
 #include "engine/PrinterTable.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
-#include <random>
 #include <set>
 #include <system_error>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "Units/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -61,62 +56,23 @@ std::optional<int32_t> ParseInt(std::string_view s) {
   return static_cast<int32_t>(value);
 }
 
-std::string PathText(const fs::path& p) {
-  try {
-    return cp::Utf16ToCp1251(p.u16string());
-  } catch (...) {
-    return p.string();
-  }
-}
-
 // The whole file; nullopt when there is none. Raises when it exists but cannot be read.
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
-  std::ifstream in;
-  if (fs::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) throw ETableFileError("Не удалось открыть файл \"" + PathText(path) + "\"");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ETableFileError("Ошибка чтения файла \"" + PathText(path) + "\"");
-  return text;
-}
-
-fs::path TempNameBeside(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned seed = [] {
-    std::random_device rd;
-    return rd() ^ static_cast<unsigned>(
-                      std::chrono::steady_clock::now().time_since_epoch().count());
-  }();
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", seed + 0x9E3779B9u * ++counter);
-  fs::path name = target.filename();
-  name += suffix;
-  return target.parent_path() / name;
+std::optional<std::string> ReadTableFile(const fs::path& path) {
+  try {
+    return ReadFileIfPresent(path);
+  } catch (const EIniFileError& e) {
+    throw ETableFileError(e.what());
+  }
 }
 
 // Writes a temporary file beside the target and renames it into place: a failure on the way
 // leaves the old file as it was.
 void ReplaceFile(const fs::path& target, const std::string& bytes) {
-  std::error_code ec;
-  fs::path tmp = TempNameBeside(target);
-  for (int i = 0; i < 8 && fs::exists(tmp, ec); ++i) tmp = TempNameBeside(target);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw ETableFileError("Не удалось создать файл \"" + PathText(target) + "\"");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(tmp, ec);
-      throw ETableFileError("Ошибка записи файла \"" + PathText(target) + "\"");
-    }
-  }
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw ETableFileError("Ошибка записи файла \"" + PathText(target) + "\"");
-  }
+  const std::optional<TReplaceFailure> failure = ReplaceFileContents(target, bytes);
+  if (!failure) return;
+  if (failure->Stage == TReplaceFailure::TStage::Create)
+    throw ETableFileError("Не удалось создать файл \"" + cp::PathText(target) + "\"");
+  throw ETableFileError("Ошибка записи файла \"" + cp::PathText(target) + "\"");
 }
 
 // Lines ended by CR LF, LF or a lone CR; a final line end opens no further line.
@@ -322,7 +278,7 @@ void TCsvPrinterTableFormat::SaveToFile(const fs::path& fileName,
         throw ETableFileError("Значение поля " + std::to_string(f.Data.Field) + " ряда " +
                               std::to_string(f.Data.Row) + " таблицы " +
                               std::to_string(f.Data.Table) +
-                              " содержит перевод строки; файл \"" + PathText(fileName) +
+                              " содержит перевод строки; файл \"" + cp::PathText(fileName) +
                               "\" не записан");
       text += numbers;
       // Plain names stay as they always were; one with a comma or a quote is quoted so that
@@ -338,7 +294,7 @@ void TCsvPrinterTableFormat::SaveToFile(const fs::path& fileName,
 }
 
 void TCsvPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTables& tables) const {
-  const std::optional<std::string> text = ReadWholeFile(fileName);
+  const std::optional<std::string> text = ReadTableFile(fileName);
   if (!text) return;
   std::vector<TLoadedField> loaded;
   const std::vector<std::string_view> lines = SplitLines(*text);
@@ -351,7 +307,7 @@ void TCsvPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTabl
       const std::string field = GetCsvField(line, k);
       const std::optional<int32_t> value = ParseInt(Trim(field));
       if (!value)
-        throw ETableFileError("Ошибка в файле \"" + PathText(fileName) + "\", строка " +
+        throw ETableFileError("Ошибка в файле \"" + cp::PathText(fileName) + "\", строка " +
                               std::to_string(n + 1) + ": \"" + field +
                               "\" не является целым числом");
       numbers[k - 1] = *value;
@@ -383,7 +339,7 @@ void TIniPrinterTableFormat::SaveToFile(const fs::path& fileName,
     std::error_code ec;
     fs::remove(fileName, ec);
     if (fs::exists(fileName, ec))
-      throw ETableFileError("Не удалось удалить файл \"" + PathText(fileName) + "\"");
+      throw ETableFileError("Не удалось удалить файл \"" + cp::PathText(fileName) + "\"");
     return;
   }
   TIniFile ini;
@@ -417,7 +373,7 @@ void TIniPrinterTableFormat::SaveToFile(const fs::path& fileName,
     }
     ini.SaveToFile(fileName);
   } catch (const EIniFileError& e) {
-    throw ETableFileError(std::string(e.what()) + " (" + PathText(fileName) + ")");
+    throw ETableFileError(std::string(e.what()) + " (" + cp::PathText(fileName) + ")");
   }
 }
 
@@ -430,7 +386,7 @@ void TIniPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTabl
   }
   if (ini.Damaged()) {
     const TIniFile::BadLine& bad = ini.BadLines().front();
-    throw ETableFileError("Ошибка в файле \"" + PathText(fileName) + "\", строка " +
+    throw ETableFileError("Ошибка в файле \"" + cp::PathText(fileName) + "\", строка " +
                           std::to_string(bad.Number) + ": \"" + bad.Text + "\"");
   }
   std::vector<TLoadedField> loaded;

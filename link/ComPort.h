@@ -1,14 +1,10 @@
 #pragma once
-// A serial port of this computer, COM1 being number 1. On Windows it is the communications
-// API on "\\.\COMn". Natively the same rules run over termios: COMn is
-// "$TAMOK_DOSDEVICES/comN" when that variable is set (the layout of a Wine prefix's
-// dosdevices folder, so one link serves both builds), else /dev/ttyS(N-1); the port is held
-// exclusively (TIOCEXCL and an advisory lock), so a second opener gets -3.
+// A serial port of this computer, COM1 being number 1, over the system's serial device
+// (platform/SerialDevice.h: which device a number names, how the line is set up and held
+// exclusively, and the time-out rules that both systems share).
 //
-// Time-outs follow the Windows rules on both: a read ends when its bytes have come, when the
-// total time-out (CurrentTimeout) has passed, or when ByteTimeout passes between two of its
-// bytes. A zero or negative total time-out counts as 1 ms, so no read waits without a
-// deadline; writes get ByteTimeout per byte (at least 1 ms a byte).
+// A zero or negative total time-out counts as 1 ms, so no read waits without a deadline;
+// writes get ByteTimeout per byte (at least 1 ms a byte).
 //
 // Failures: -2 "СOM порт не доступен" when the device cannot be opened, -3 "СOM порт занят
 // другим приложением" when another program holds it, -1 "Нет связи" for every failure of an
@@ -20,6 +16,13 @@
 #include "link/SerialPort.h"
 
 class TLogger;
+
+namespace platform {
+class SerialDevice;
+class SerialError;
+struct SerialLineErrors;
+struct SerialTimeouts;
+}  // namespace platform
 
 class TComPort : public TSerialPort {
  public:
@@ -37,9 +40,9 @@ class TComPort : public TSerialPort {
   void SetTimeout(int32_t ms) override;
   bool ReadByte(uint8_t& value) override;
 
-  bool IsOpen() const { return handle_ != kInvalidHandle; }
+  bool IsOpen() const;
   // The system's handle (Windows) or file descriptor; all bits set while closed.
-  intptr_t Handle() const { return handle_; }
+  intptr_t Handle() const;
   // "COM" and the number.
   std::string DeviceName() const;
 
@@ -52,19 +55,13 @@ class TComPort : public TSerialPort {
   static uint32_t EffectiveTimeout(int32_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 1u; }
 
  private:
-  static constexpr intptr_t kInvalidHandle = -1;
-
   TLogger& Logger();
-  // Logs the system's last error, reports the line errors and raises -1.
-  [[noreturn]] void RaiseLastError();
-  [[noreturn]] void ReportFailure(uint32_t code);
-  void ReportLineErrors();
-  // Reads up to count bytes under the time-out rules; false when the time ran out first.
-  bool ReadUntil(int32_t count, std::string& data);
+  // The driver's error for a failure of the device; a failure of the open line is logged
+  // first, with the line's errors.
+  [[noreturn]] void Raise(const platform::SerialError& error);
+  void ReportLineErrors(const platform::SerialLineErrors& errors);
+  platform::SerialTimeouts Timeouts() const;
 
-  intptr_t handle_ = kInvalidHandle;
+  std::unique_ptr<platform::SerialDevice> device_;
   std::unique_ptr<TLogger> logger_;
-  // The time-outs last given to the system, so that an unchanged value costs no call.
-  uint32_t appliedTimeouts_[5] = {};
-  bool timeoutsApplied_ = false;
 };

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 TEscapeDriver::TEscapeDriver(const TEthDrvFunctions* functions)
-    : Port(std::make_unique<TEscapePort>(functions)), Protocol(std::make_unique<TPrinterProtocol>(*Port)) {}
+    : Port(std::make_unique<TEscapePort>(functions)) {
+  Protocol = std::make_unique<TPrinterProtocol>(*Port);
+}
 
 TEscapeDriver::~TEscapeDriver() {
   // The port goes first (it closes itself), then the protocol that pointed at it.
@@ -19,22 +21,6 @@ void TEscapeDriver::OpenPort() {
 }
 
 void TEscapeDriver::ClosePort() { Port->Close(); }
-
-void TEscapeDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
-  try {
-    Protocol->Send(timeoutMs, frame);
-  } catch (...) {
-    Answer = Protocol->Answer;
-    throw;
-  }
-  Answer = Protocol->Answer;
-}
-
-bool TEscapeDriver::FetchHeldAnswer() {
-  const bool held = Protocol->FetchHeldAnswer();
-  Answer = Protocol->Answer;
-  return held;
-}
 
 std::string TEscapeDriver::GetDescription() {
   char buf[96];

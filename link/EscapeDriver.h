@@ -12,7 +12,7 @@
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
 
-class TEscapeDriver : public TPrinterDriver {
+class TEscapeDriver : public TFrameDriver {
  public:
   // functions: a table to use instead of "Escape.dll" (tests); nullptr for the library.
   explicit TEscapeDriver(const TEthDrvFunctions* functions = nullptr);
@@ -22,11 +22,8 @@ class TEscapeDriver : public TPrinterDriver {
   std::unique_ptr<TEscapePort> Port;
   int32_t EscapePort = 1000;
   int32_t EscapeTimeout = 1000;  // the port's byte time-out, ms
-  std::unique_ptr<TPrinterProtocol> Protocol;
 
   void OpenPort() override;
   void ClosePort() override;
-  void SendCommand(int32_t timeoutMs, const std::string& frame) override;
-  bool FetchHeldAnswer() override;
   std::string GetDescription() override;
 };

@@ -24,14 +24,4 @@ void TLocalDriver::OpenPort() {
 
 void TLocalDriver::ClosePort() { Port->Close(); }
 
-void TLocalDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
-  try {
-    Protocol->Send(timeoutMs, frame);
-  } catch (...) {
-    Answer = Protocol->Answer;
-    throw;
-  }
-  Answer = Protocol->Answer;
-}
-
 std::string TLocalDriver::GetPortNames() { return TDevicePorts::GetSystemPortNamesText(); }

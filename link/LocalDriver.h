@@ -17,7 +17,6 @@ class TLocalDriver : public TProtocolDriver {
 
   void OpenPort() override;
   void ClosePort() override;
-  void SendCommand(int32_t timeoutMs, const std::string& frame) override;
   std::string GetPortNames() override;
 
   std::unique_ptr<TComPort> Port;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "Units/IniFile.h"
 #include "link/DriverError.h"
 #include "link/untLogger.h"
@@ -25,14 +25,6 @@ std::string SectionName(uint8_t code) {
   char buf[4];
   std::snprintf(buf, sizeof buf, "%02X", unsigned(code));
   return buf;
-}
-
-std::string PathText(const std::filesystem::path& p) {
-  try {
-    return cp::Utf16ToCp1251(p.u16string());
-  } catch (...) {
-    return p.string();
-  }
 }
 
 // The commands of the register in the order the table lists them.
@@ -139,7 +131,7 @@ bool TPrinterCommands::LoadFromFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
 
-  const std::string file = PathText(path);
+  const std::string file = cp::PathText(path);
   TIniFile ini;
   try {
     ini.LoadFromFile(path);

@@ -193,7 +193,17 @@ bool TPrinterProtocol::FetchHeldAnswer() {
   return Synchronize(false);
 }
 
-bool TProtocolDriver::FetchHeldAnswer() {
+void TFrameDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
+  try {
+    Protocol->Send(timeoutMs, frame);
+  } catch (...) {
+    Answer = Protocol->Answer;
+    throw;
+  }
+  Answer = Protocol->Answer;
+}
+
+bool TFrameDriver::FetchHeldAnswer() {
   const bool held = Protocol->FetchHeldAnswer();
   Answer = Protocol->Answer;
   return held;

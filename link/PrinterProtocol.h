@@ -69,8 +69,20 @@ class TPrinterProtocol {
 };
 
 // A connection driver whose exchanges run through one frame protocol (a serial port or the
-// Ethernet adapter): the driver's counters and limits are the protocol's.
-class TProtocolDriver : public TPrinterDriver {
+// Ethernet adapter). The answer of a command is what came of the exchange, also when it
+// failed, so that the dump of a failed command shows it.
+class TFrameDriver : public TPrinterDriver {
+ public:
+  void SendCommand(int32_t timeoutMs, const std::string& frame) override;
+  bool FetchHeldAnswer() override;
+
+  // Made by the derived driver over its own port, which it frees first.
+  std::unique_ptr<TPrinterProtocol> Protocol;
+};
+
+// One whose counters and limits are the protocol's too (the serial port; the Ethernet
+// adapter's read 0 and cannot be set).
+class TProtocolDriver : public TFrameDriver {
  public:
   int32_t GetNakCount() override { return Protocol->NakCount; }
   int32_t GetMaxAnswerReads() override { return Protocol->MaxAnswerReads; }
@@ -80,8 +92,4 @@ class TProtocolDriver : public TPrinterDriver {
   void SetMaxAnswerReads(int32_t value) override { Protocol->MaxAnswerReads = value; }
   void SetMaxSendAttempts(int32_t value) override { Protocol->MaxSendAttempts = value; }
   void SetMaxEnqAttempts(int32_t value) override { Protocol->MaxEnqAttempts = value; }
-  bool FetchHeldAnswer() override;
-
-  // Made by the derived driver over its own port, which it frees first.
-  std::unique_ptr<TPrinterProtocol> Protocol;
 };

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "link/DriverError.h"
 
 std::string FormatText(const char* format, ...) {

@@ -96,7 +96,7 @@ class TVardoServer {
 
 // The server object through COM: created on the named computer (remote activation), or on
 // this one when the name is empty. Throws EComError; natively there is no COM and it always
-// throws. Implemented in platform/win32 (platform/posix natively).
+// throws.
 std::unique_ptr<TVardoServer> CreateVardoComServer(const std::string& computerName);
 
 namespace vardo {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "automation/ComServer.h"
 
 namespace onec {

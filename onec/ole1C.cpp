@@ -2,7 +2,7 @@
 #include "onec/ole1C.h"
 
 #include "TamokGuids.h"
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "automation/ComServer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "onec/ole1Cst.h"
 
 #include "TamokGuids.h"
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "automation/ComServer.h"
 
 namespace {

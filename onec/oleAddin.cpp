@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "automation/TamokMembers.h"
 #include "link/StringUtils.h"
 #include "platform/Platform.h"

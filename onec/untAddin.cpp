@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 TAddinProp* TAddinProps::FindLastByDispId(int32_t dispId) const {
   for (int i = Count(); i-- > 0;)

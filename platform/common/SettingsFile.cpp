@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace platform::detail {
 namespace {

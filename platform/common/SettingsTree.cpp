@@ -5,7 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace platform::detail {
 namespace {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "platform/common/PlatformDetail.h"
 #include "platform/common/SettingsFile.h"
 #include "platform/common/SettingsTree.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "platform/common/PlatformDetail.h"
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "platform/common/PlatformDetail.h"
 #include "platform/common/SettingsTree.h"

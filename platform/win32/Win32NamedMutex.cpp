@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "platform/Platform.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "platform/common/PlatformDetail.h"
 

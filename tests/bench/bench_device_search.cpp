@@ -26,7 +26,7 @@ int main() {
 #include <string>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "engine/FiscalPrinter.h"
 #include "fakes/FakeControl.h"
 #include "fakes/FakeRegister.h"

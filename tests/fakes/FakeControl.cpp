@@ -1,6 +1,6 @@
 #include "fakes/FakeControl.h"
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "fakes/FakeRegisterReceipts.h"
 
 #ifdef _WIN32

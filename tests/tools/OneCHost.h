@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "fakes/ComStandIns.h"
 #include "onec/AddinInterfaces.h"
+#include "platform/CodePage.h"
 
 namespace onechost {
 
@@ -103,34 +104,7 @@ inline VARIANT Element(SAFEARRAY* a, LONG i) {
 
 // An automation object that counts its references and has no members: the platform's
 // connection object, and the base of the test doubles below.
-class TConnection : public IDispatch {
- public:
-  long refs = 1;
-  virtual ~TConnection() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) override {
-    return E_NOTIMPL;
-  }
-};
+class TConnection : public tamok_test::CountingDispatch {};
 
 // 1C's settings array ("МассивЗначений"): methods Get(index) and Set(index, value); the
 // fourteen elements as 1C keeps them (numbers as doubles, flags as Booleans).

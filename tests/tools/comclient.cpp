@@ -28,7 +28,7 @@ int main() {
 
 #include "TamokGuids.h"
 #include "TamokInterfaces.h"
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace {
 

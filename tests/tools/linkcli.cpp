@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "fakes/FakeControl.h"
 #include "link/DriverError.h"
 #include "link/LocalDriver.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "engine/FiscalPrinter.h"
 #include "link/untLogger.h"
 

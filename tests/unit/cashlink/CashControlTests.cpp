@@ -2,7 +2,7 @@
 
 #include "FakeCashDriver.h"
 #include "fakes/FakeCashServer.h"
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "cashlink/CashControl.h"
 
 namespace {

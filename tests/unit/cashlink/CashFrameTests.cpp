@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeCashDriver.h"
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "cashlink/CashFrame.h"
 
 std::vector<std::string> FrameFields(const std::string& line866) {

@@ -5,6 +5,7 @@
 #include "FakeCashDriver.h"
 #include "cashlink/CashControl.h"
 #include "engine/FiscalPrinter.h"
+#include "fakes/DirectDriver.h"
 #include "fakes/FakeCashServer.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/TempFolder.h"
@@ -14,17 +15,7 @@
 namespace {
 
 using fakereg::FakeRegister;
-
-class DirectDriver : public TPrinterDriver {
- public:
-  explicit DirectDriver(FakeRegister& reg) : reg_(reg) {}
-  void SendCommand(int32_t, const std::string& frame) override {
-    Answer = TFiscalPrinter::BuildFrame(reg_.Execute(frame.substr(2, frame.size() - 3)));
-  }
-
- private:
-  FakeRegister& reg_;
-};
+using tamok_test::DirectDriver;
 
 class CashLinkEngine : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 
 #include "engine/FiscalPrinter.h"
 #include "engine/PrinterJournal.h"
+#include "fakes/DirectDriver.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/FakeRegisterReceipts.h"
 #include "fakes/FakeRegisterService.h"
@@ -22,18 +23,6 @@ using fakereg::DeviceTable;
 using fakereg::FakeRegister;
 using fakereg::Receipts;
 using fakereg::Service;
-
-// Hands the command data to the register and its answer back as a frame.
-class DirectDriver : public TPrinterDriver {
- public:
-  explicit DirectDriver(FakeRegister& reg) : reg_(reg) {}
-  void SendCommand(int32_t, const std::string& frame) override {
-    Answer = TFiscalPrinter::BuildFrame(reg_.Execute(frame.substr(2, frame.size() - 3)));
-  }
-
- private:
-  FakeRegister& reg_;
-};
 
 std::string Right(const std::string& left, const std::string& right, size_t width) {
   return left + std::string(width - left.size() - right.size(), ' ') + right;

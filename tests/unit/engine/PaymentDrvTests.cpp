@@ -13,6 +13,7 @@
 
 #include "engine/FiscalPrinter.h"
 #include "engine/PaymentComponent.h"
+#include "fakes/ComStandIns.h"
 #include "fakes/ScriptedDriver.h"
 #include "link/DriverError.h"
 #include "platform/win32/PaymentDrv.h"
@@ -21,33 +22,7 @@
 namespace tamok_test {
 
 // Stands for the automation object that the control is given; counts its references.
-class OwnerDispatch : public IDispatch {
- public:
-  LONG refs = 1;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
-  ULONG STDMETHODCALLTYPE Release() override { return ULONG(--refs); }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) override {
-    return E_NOTIMPL;
-  }
-};
+using OwnerDispatch = CountingDispatch;
 
 // The stand-in control: IPaymentDrv, and ISupportErrorInfo for the text of a failure. Its
 // IDispatch side answers nothing, so a driver that looked members up by name would fail.
@@ -142,30 +117,13 @@ class StandInPaymentDrv : public IPaymentDrv, public ISupportErrorInfo {
 };
 
 // Hands out the one stand-in, as a registered class would.
-class StandInFactory : public IClassFactory {
+class StandInFactory : public StandInClassFactory {
  public:
-  explicit StandInFactory(StandInPaymentDrv& control) : control_(control) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    ++created;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return control_.QueryInterface(iid, out);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-  int created = 0;
-
- private:
-  StandInPaymentDrv& control_;
+  explicit StandInFactory(StandInPaymentDrv& control)
+      : StandInClassFactory([&control]() -> IUnknown* {
+          control.AddRef();
+          return static_cast<IPaymentDrv*>(&control);
+        }) {}
 };
 
 namespace {

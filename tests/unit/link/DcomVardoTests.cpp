@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
+#include "fakes/ComStandIns.h"
 #include "fakes/FakeRegister.h"
 #include "fakes/FakeVardo.h"
 #include "fakes/ScriptedDriver.h"
@@ -178,31 +179,12 @@ class FakeDispatch : public IDispatch {
   std::unique_ptr<TVardoServer> session_;
 };
 
-class FakeFactory : public IClassFactory {
+// A new server object over a new session of the model for every activation.
+class FakeFactory : public tamok_test::StandInClassFactory {
  public:
-  explicit FakeFactory(fakevardo::FakeVardo& model) : model_(model) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* object = new FakeDispatch(model_.NewSession());
-    const HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  fakevardo::FakeVardo& model_;
+  explicit FakeFactory(fakevardo::FakeVardo& model)
+      : StandInClassFactory(
+            [&model]() -> IUnknown* { return new FakeDispatch(model.NewSession()); }) {}
 };
 
 class DcomVardoTest : public ::testing::Test {

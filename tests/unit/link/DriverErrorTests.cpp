@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "fakes/TempFolder.h"
 #include "link/DriverError.h"
 #include "link/untLogger.h"

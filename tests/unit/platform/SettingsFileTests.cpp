@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakes/TempFolder.h"
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "platform/common/SettingsFile.h"
 #include "platform/common/SettingsTree.h"
 #ifndef _WIN32

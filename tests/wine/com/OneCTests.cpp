@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ComTestKit.h"
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 #include "link/untLogger.h"
 #include "onec/ole1Cst.h"
 #include "onec/untAddin.h"

@@ -1,5 +1,5 @@
 // The member lists behind MethodSupported / PropertySupported and the 1C name lookup.
-#include "onec/DispItem.h"
+#include "engine/DispItem.h"
 
 #include <gtest/gtest.h>
 

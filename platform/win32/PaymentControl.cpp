@@ -2,15 +2,18 @@
 // its dual interface IPaymentDrv (PaymentDrv.h), member by member. The class identifier is a
 // constant of the driver: a writable setting would choose which code is loaded into this
 // process.
+#include "platform/PaymentControl.h"
+
 #include <windows.h>
 #include <oleauto.h>
 
 #include <string>
 
-#include "Units/CodePage.h"
-#include "engine/PaymentComponent.h"
-#include "link/ComError.h"
+#include "platform/CodePage.h"
+#include "platform/Platform.h"
 #include "platform/win32/PaymentDrv.h"
+
+namespace platform {
 
 namespace {
 
@@ -47,27 +50,17 @@ std::string ErrorText(IUnknown* control) {
   return text;
 }
 
-class TComPaymentComponent : public IPaymentComponent {
+class Win32PaymentControl : public PaymentControl {
  public:
   // Takes over the reference.
-  explicit TComPaymentComponent(IPaymentDrv* control) : control_(control) {}
-  ~TComPaymentComponent() override {
+  explicit Win32PaymentControl(IPaymentDrv* control) : control_(control) {}
+  ~Win32PaymentControl() override {
     if (control_ != nullptr) control_->Release();
   }
-  TComPaymentComponent(const TComPaymentComponent&) = delete;
-  TComPaymentComponent& operator=(const TComPaymentComponent&) = delete;
-
-  // A failed member: its name, the control's own text of the error, the HRESULT.
-  void Check(HRESULT hr, const char* member) {
-    if (SUCCEEDED(hr)) return;
-    std::string text = member;
-    const std::string why = ErrorText(control_);
-    if (!why.empty()) text += ": " + why;
-    throw EComError(uint32_t(hr), text);
-  }
+  Win32PaymentControl(const Win32PaymentControl&) = delete;
+  Win32PaymentControl& operator=(const Win32PaymentControl&) = delete;
 
   int32_t Pay(void* automationObject) override {
-    if (automationObject == nullptr) throw EComError(uint32_t(E_POINTER), "Нет объекта драйвера для оплаты");
     // The control gets the automation object as a variant holding its interface; the caller
     // keeps its own reference, so the variant is not cleared.
     VARIANT driver;
@@ -75,48 +68,51 @@ class TComPaymentComponent : public IPaymentComponent {
     driver.vt = VT_DISPATCH;
     driver.pdispVal = static_cast<IDispatch*>(automationObject);
     LONG result = 0;
-    Check(control_->Pay(driver, &result), "Pay");
+    Check(control_->Pay(driver, &result));
     return int32_t(result);
   }
 
   int32_t ShowParams() override {
     LONG result = 0;
-    Check(control_->ShowParams(&result), "ShowParams");
-    return 0;
+    Check(control_->ShowParams(&result));
+    return int32_t(result);
   }
 
-  void SetDepartment(int32_t value) override {
-    Check(control_->put_Department(LONG(value)), "Department");
-  }
-  void SetParentWnd(int32_t value) override {
-    Check(control_->put_ParentWnd(LONG(value)), "ParentWnd");
-  }
-  void SetPassword(int32_t value) override { Check(control_->put_Password(LONG(value)), "Password"); }
+  void SetDepartment(int32_t value) override { Check(control_->put_Department(LONG(value))); }
+  void SetParentWnd(int32_t value) override { Check(control_->put_ParentWnd(LONG(value))); }
+  void SetPassword(int32_t value) override { Check(control_->put_Password(LONG(value))); }
 
   std::string ResultDescription() override {
     TBstr text;
-    Check(control_->get_ResultDescription(&text.s), "ResultDescription");
+    Check(control_->get_ResultDescription(&text.s));
     return FromBstr(text.s);
   }
 
  private:
+  void Check(HRESULT hr) {
+    if (SUCCEEDED(hr)) return;
+    throw ComError(ComError::Step::Call, uint32_t(hr), ErrorText(control_));
+  }
+
   IPaymentDrv* control_;
 };
 
 }  // namespace
 
-std::unique_ptr<IPaymentComponent> WrapPaymentDrv(void* control) {
-  if (control == nullptr) throw EComError(uint32_t(E_POINTER), "Нет компонента оплаты");
+std::unique_ptr<PaymentControl> WrapPaymentControl(void* control) {
   auto* c = static_cast<IPaymentDrv*>(control);
   c->AddRef();
-  return std::make_unique<TComPaymentComponent>(c);
+  return std::make_unique<Win32PaymentControl>(c);
 }
 
-std::unique_ptr<IPaymentComponent> CreatePlatformPaymentComponent() {
+std::unique_ptr<PaymentControl> CreatePaymentControl() {
   IPaymentDrv* control = nullptr;
   const HRESULT hr = CoCreateInstance(kCLSID_PaymentDrv, nullptr, CLSCTX_INPROC_SERVER,
                                       kIID_IPaymentDrv, reinterpret_cast<void**>(&control));
   if (FAILED(hr) || control == nullptr)
-    throw EComError(uint32_t(FAILED(hr) ? hr : E_NOINTERFACE), "Компонент оплаты не создан");
-  return std::make_unique<TComPaymentComponent>(control);
+    throw ComError(ComError::Step::Create, uint32_t(FAILED(hr) ? hr : E_NOINTERFACE),
+                   SystemErrorMessage(uint32_t(hr)));
+  return std::make_unique<Win32PaymentControl>(control);
 }
+
+}  // namespace platform

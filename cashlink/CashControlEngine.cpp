@@ -1,6 +1,7 @@
-// The cash-monitoring link inside the engine: the link's protocols read the engine's
+// The cash-monitoring link bound to the engine: the link's protocols read the engine's
 // properties and send its queries through this adapter, and the factory that the engine
-// calls on first use builds the link (InstallCashControlLink registers it).
+// calls on first use builds the link (InstallCashControlLink registers it). The engine knows
+// the link only through its hook interface (engine/CashLinkHook.h).
 #include <cmath>
 
 #include "cashlink/CashControl.h"

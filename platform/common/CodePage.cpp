@@ -1,4 +1,4 @@
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 #include <array>
 
@@ -180,6 +180,14 @@ std::string LowerCase1251(std::string_view s) {
   std::string out(s);
   for (auto& ch : out) ch = char(Lower1251(static_cast<unsigned char>(ch)));
   return out;
+}
+
+std::string PathText(const std::filesystem::path& p) {
+  try {
+    return Utf16ToCp1251(p.u16string());
+  } catch (...) {
+    return p.string();
+  }
 }
 
 }  // namespace cp

@@ -1,4 +1,4 @@
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Units/CodePage.h"
+#include "platform/CodePage.h"
 
 class TDispItems;
 
