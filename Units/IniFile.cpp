@@ -159,7 +159,8 @@ std::optional<TReplaceFailure> ReplaceFileContents(const std::filesystem::path& 
   }
   std::filesystem::path tmp = TempNameBeside(path);
   for (int i = 0; i < 8 && std::filesystem::exists(tmp, ec); ++i) tmp = TempNameBeside(path);
-  const std::optional<platform::FileReplaceFailure> failure = platform::ReplaceFileWith(path, tmp, data, like.empty() ? path : like);
+  const std::optional<platform::FileReplaceFailure> failure =
+      platform::ReplaceFileWith(path, tmp, data, like.empty() ? path : like);
   if (!failure) return std::nullopt;
   switch (failure->Stage) {
     case platform::FileReplaceFailure::Step::Create:
