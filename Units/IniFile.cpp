@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/CodePage.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ std::filesystem::path TempNameBeside(const std::filesystem::path& target) {
 
 void TIniFile::Clear() {
   sections_.clear();
+  index_.clear();
   bad_.clear();
 }
 
@@ -78,6 +80,7 @@ void TIniFile::LoadFromString(std::string_view text) {
         s.findable = true;
         s.name = std::string(Trim(t.substr(1, close - 1)));
         s.nameUp = cp::UpperCase1251(s.name);
+        index_.emplace(s.nameUp, sections_.size());
       } else {
         bad_.push_back({number, std::string(raw)});
       }
@@ -102,6 +105,7 @@ void TIniFile::LoadFromString(std::string_view text) {
         line.key = std::string(Trim(t.substr(0, eq)));
         line.keyUp = cp::UpperCase1251(line.key);
         line.value = Unquote(t.substr(eq + 1));
+        cur.keys.emplace(line.keyUp, cur.lines.size());
         // A key nobody can look up is as good as lost: say so.
         if (!cur.findable) bad_.push_back({number, line.raw});
       }
@@ -142,52 +146,50 @@ std::string TIniFile::SaveToString() const {
 }
 
 std::optional<TReplaceFailure> ReplaceFileContents(const std::filesystem::path& path,
-                                                   std::string_view data) {
+                                                   std::string_view data,
+                                                   const std::filesystem::path& like) {
   std::error_code ec;
-  std::filesystem::path tmp = TempNameBeside(path);
-  for (int i = 0; i < 8 && std::filesystem::exists(tmp, ec); ++i) tmp = TempNameBeside(path);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return TReplaceFailure{TReplaceFailure::TStage::Create, tmp};
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(tmp, ec);
-      return TReplaceFailure{TReplaceFailure::TStage::Write, tmp};
+  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == data.size() &&
+      !ec) {
+    try {
+      if (ReadFileIfPresent(path) == data) return std::nullopt;
+    } catch (const EIniFileError&) {
+      // Unreadable: replaced like any other.
     }
   }
-  // std::filesystem::rename replaces an existing file on both systems (MoveFileExW with
-  // MOVEFILE_REPLACE_EXISTING under mingw's library).
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    return TReplaceFailure{TReplaceFailure::TStage::Rename, tmp};
-  }
-  return std::nullopt;
-}
-
-void WriteFileReplacing(const std::filesystem::path& path, std::string_view data) {
-  const std::optional<TReplaceFailure> failure = ReplaceFileContents(path, data);
-  if (!failure) return;
+  std::filesystem::path tmp = TempNameBeside(path);
+  for (int i = 0; i < 8 && std::filesystem::exists(tmp, ec); ++i) tmp = TempNameBeside(path);
+  const std::optional<platform::FileReplaceFailure> failure =
+      platform::ReplaceFileWith(path, tmp, data, like.empty() ? path : like);
+  if (!failure) return std::nullopt;
   switch (failure->Stage) {
-    case TReplaceFailure::TStage::Create:
-      throw EIniFileError("Не удалось создать файл \"" + cp::PathText(failure->Temporary) + "\"");
-    case TReplaceFailure::TStage::Write:
-      throw EIniFileError("Ошибка записи файла \"" + cp::PathText(failure->Temporary) + "\"");
-    case TReplaceFailure::TStage::Rename:
+    case platform::FileReplaceFailure::Step::Create:
+      return TReplaceFailure{TReplaceFailure::TStage::Create, tmp, failure->Error};
+    case platform::FileReplaceFailure::Step::Write:
+      return TReplaceFailure{TReplaceFailure::TStage::Write, tmp, failure->Error};
+    case platform::FileReplaceFailure::Step::Replace:
       break;
   }
-  throw EIniFileError("Ошибка записи файла \"" + cp::PathText(path) + "\"");
+  return TReplaceFailure{TReplaceFailure::TStage::Rename, tmp, failure->Error};
+}
+
+std::string ReplaceFailureText(const std::filesystem::path& path, const TReplaceFailure& failure) {
+  const char* what =
+      failure.Stage == TReplaceFailure::TStage::Create ? "Не удалось создать файл" : "Ошибка записи файла";
+  return std::string(what) + " \"" + cp::PathText(path) + "\": " + platform::SystemErrorMessage(failure.Error);
+}
+
+void WriteFileReplacing(const std::filesystem::path& path, std::string_view data,
+                        const std::filesystem::path& like) {
+  const std::optional<TReplaceFailure> failure = ReplaceFileContents(path, data, like);
+  if (failure) throw EIniFileError(ReplaceFailureText(path, *failure));
 }
 
 void TIniFile::SaveToFile(const std::filesystem::path& path) const { WriteFileReplacing(path, SaveToString()); }
 
 const TIniFile::Section* TIniFile::Find(std::string_view section) const {
-  const std::string up = Fold(section);
-  for (const Section& s : sections_)
-    if (s.findable && s.nameUp == up) return &s;
-  return nullptr;
+  const auto it = index_.find(Fold(section));
+  return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 TIniFile::Section* TIniFile::Find(std::string_view section) {
@@ -195,10 +197,20 @@ TIniFile::Section* TIniFile::Find(std::string_view section) {
 }
 
 const TIniFile::Line* TIniFile::FindKey(const Section& s, std::string_view key) {
-  const std::string up = Fold(key);
-  for (const Line& l : s.lines)
-    if (l.kind == Kind::Key && l.keyUp == up) return &l;
-  return nullptr;
+  const auto it = s.keys.find(Fold(key));
+  return it == s.keys.end() ? nullptr : &s.lines[it->second];
+}
+
+void TIniFile::IndexKeys(Section& s) {
+  s.keys.clear();
+  for (size_t i = 0; i < s.lines.size(); ++i)
+    if (s.lines[i].kind == Kind::Key) s.keys.emplace(s.lines[i].keyUp, i);
+}
+
+void TIniFile::IndexSections() {
+  index_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i)
+    if (sections_[i].findable) index_.emplace(sections_[i].nameUp, i);
 }
 
 bool TIniFile::SectionExists(std::string_view section) const { return Find(section) != nullptr; }
@@ -271,6 +283,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
     ns.name = std::string(sec);
     ns.nameUp = cp::UpperCase1251(ns.name);
     ns.header = "[" + ns.name + "]";
+    index_.emplace(ns.nameUp, sections_.size());
     sections_.push_back(std::move(ns));
     s = &sections_.back();
   }
@@ -282,17 +295,18 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
   line.keyUp = cp::UpperCase1251(line.key);
   line.value = Unquote(value);
 
-  for (Line& l : s->lines) {
-    if (l.kind == Kind::Key && l.keyUp == line.keyUp) {
-      line.key = l.key;  // keep the spelling of the file
-      line.raw = l.key + "=" + std::string(value);
-      l = std::move(line);
-      return;
-    }
+  if (const auto found = s->keys.find(line.keyUp); found != s->keys.end()) {
+    Line& l = s->lines[found->second];
+    line.key = l.key;  // keep the spelling of the file
+    line.raw = l.key + "=" + std::string(value);
+    l = std::move(line);
+    return;
   }
-  auto at = s->lines.end();
-  while (at != s->lines.begin() && std::prev(at)->kind == Kind::Blank) --at;
-  s->lines.insert(at, std::move(line));
+  // Only blank lines follow the new key, so no key moves in the index.
+  size_t at = s->lines.size();
+  while (at > 0 && s->lines[at - 1].kind == Kind::Blank) --at;
+  s->keys.emplace(line.keyUp, at);
+  s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -316,12 +330,14 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 
 void TIniFile::EraseSection(std::string_view section) {
   const std::string up = Fold(section);
+  const size_t before = sections_.size();
   for (auto it = sections_.begin(); it != sections_.end();) {
     if (it->findable && it->nameUp == up)
       it = sections_.erase(it);
     else
       ++it;
   }
+  if (sections_.size() != before) IndexSections();
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
@@ -331,6 +347,7 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
     if (it->kind == Kind::Key && it->keyUp == up) {
       s->lines.erase(it);
+      IndexKeys(*s);
       return;
     }
   }

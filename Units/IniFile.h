@@ -7,7 +7,9 @@
 // Text is Windows-1251 and kept byte for byte. Section and key names compare without regard to
 // case, Latin and Cyrillic alike (through cp::UpperCase1251), after blanks at both ends are
 // dropped. A value loses blanks at both ends and, when it is enclosed in double quotes, the
-// quotes. The first of two sections or keys with the same name wins.
+// quotes. The first of two sections or keys with the same name wins. The text is parsed once,
+// into sections and keys indexed by their folded names, so a lookup costs the same in a file
+// of a hundred thousand sections as in one of ten.
 //
 // Writing keeps the file's order and every line it does not touch (comments, blank lines and
 // lines it could not parse included): an existing key gets its new value in place, a new key
@@ -24,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // File access failures and values the form cannot hold. The message is Windows-1251.
@@ -37,17 +40,28 @@ class EIniFileError : public std::runtime_error {
 std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& path);
 
 // Writes the bytes to a temporary file beside the target and renames it into place, so a
-// failure part way leaves the old file whole (the temporary file is removed again). On
-// failure: the step that failed and the temporary file's name.
+// failure part way leaves the old file whole (the temporary file is removed again). The new
+// file keeps the old one's protection (platform::ReplaceFileWith): a settings file that only
+// some users may read stays so. A file that holds exactly these bytes already is left as it
+// is, so that saving unchanged settings needs no right to write them. On failure: the step
+// that failed, the temporary file's name and the system error code.
 struct TReplaceFailure {
   enum class TStage { Create, Write, Rename };
   TStage Stage;
   std::filesystem::path Temporary;
+  uint32_t Error = 0;
 };
+// With `like` named, the new file has that file's protection instead of the old one's (a copy
+// of a settings file stays as private as the file itself).
 std::optional<TReplaceFailure> ReplaceFileContents(const std::filesystem::path& path,
-                                                   std::string_view data);
-// The same, raising EIniFileError.
-void WriteFileReplacing(const std::filesystem::path& path, std::string_view data);
+                                                   std::string_view data,
+                                                   const std::filesystem::path& like = {});
+// What went wrong, for the user and the log: "Не удалось создать файл" when the new file could
+// not be made, else "Ошибка записи файла", then the target's name and the system's reason.
+std::string ReplaceFailureText(const std::filesystem::path& path, const TReplaceFailure& failure);
+// ReplaceFileContents, raising EIniFileError with that text.
+void WriteFileReplacing(const std::filesystem::path& path, std::string_view data,
+                        const std::filesystem::path& like = {});
 
 class TIniFile {
  public:
@@ -110,12 +124,18 @@ class TIniFile {
     std::string name;
     std::string nameUp;
     std::vector<Line> lines;
+    // Folded key name -> index in lines of the first key of that name.
+    std::unordered_map<std::string, size_t> keys;
   };
 
   const Section* Find(std::string_view section) const;
   Section* Find(std::string_view section);
   static const Line* FindKey(const Section& s, std::string_view key);
+  static void IndexKeys(Section& s);
+  void IndexSections();
 
   std::vector<Section> sections_;
+  // Folded section name -> index in sections_ of the first findable section of that name.
+  std::unordered_map<std::string, size_t> index_;
   std::vector<BadLine> bad_;
 };

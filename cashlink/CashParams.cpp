@@ -189,8 +189,10 @@ void TCashParams::Load() {
   const std::filesystem::path path = GetFileName();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
+  std::optional<std::string> read;
   try {
-    const std::string bytes = ReadWholeFile(path);
+    read = ReadWholeFile(path);
+    const std::string& bytes = *read;
     TCashParams loaded;
     loaded.FItems.clear();
     if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) == 0xFF) {
@@ -208,10 +210,10 @@ void TCashParams::Load() {
   } catch (const std::exception& e) {
     SetDefaults();
     FLoadError = "Файл настроек поврежден: " + cp::Utf16ToCp1251(path.u16string()) + ": " + e.what();
-    // The damaged file stays where it is; a copy survives the next save.
+    // The damaged file stays where it is; a copy, as private as the file, survives the next save.
     std::filesystem::path bad = path;
     bad += ".bad";
-    std::filesystem::copy_file(path, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    if (read) ReplaceFileContents(bad, *read, path);
   }
 }
 

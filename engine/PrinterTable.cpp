@@ -69,10 +69,7 @@ std::optional<std::string> ReadTableFile(const fs::path& path) {
 // leaves the old file as it was.
 void ReplaceFile(const fs::path& target, const std::string& bytes) {
   const std::optional<TReplaceFailure> failure = ReplaceFileContents(target, bytes);
-  if (!failure) return;
-  if (failure->Stage == TReplaceFailure::TStage::Create)
-    throw ETableFileError("Не удалось создать файл \"" + cp::PathText(target) + "\"");
-  throw ETableFileError("Ошибка записи файла \"" + cp::PathText(target) + "\"");
+  if (failure) throw ETableFileError(ReplaceFailureText(target, *failure));
 }
 
 // Lines ended by CR LF, LF or a lone CR; a final line end opens no further line.
@@ -89,9 +86,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-// The text between double quotes, its own quotes doubled, so that a comma or a quote in it
-// reads back whole.
-std::string Quoted(std::string_view s) {
+// A name between double quotes, its own quotes doubled, so that a comma or a quote in it
+// moves no field after it.
+std::string QuotedName(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     if (c == '"') out += '"';
@@ -223,8 +220,15 @@ TPrinterTableFormat& TPrinterTableFormats::Items(int32_t index) const {
 
 // ---- Comma-separated format -----------------------------------------------------------------
 
-std::string GetCsvField(std::string_view line, int k) {
-  if (k < 1) return std::string();
+namespace {
+
+// Where field k (from 1) of a record begins and ends; nullopt when the record has fewer fields.
+struct TCsvSpan {
+  size_t Begin, End;
+};
+
+std::optional<TCsvSpan> CsvFieldSpan(std::string_view line, int k) {
+  if (k < 1) return std::nullopt;
   bool quoted = false;
   int number = 1;
   size_t start = 0;
@@ -238,10 +242,24 @@ std::string GetCsvField(std::string_view line, int k) {
       start = i + 1;
     }
   }
-  if (number != k) return std::string();
-  std::string_view text = line.substr(start, i - start);
-  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
-  text = text.substr(1, text.size() - 2);
+  if (number != k) return std::nullopt;
+  return TCsvSpan{start, i};
+}
+
+bool IsQuoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+std::string_view WithoutOuterQuotes(std::string_view text) {
+  return IsQuoted(text) ? text.substr(1, text.size() - 2) : text;
+}
+
+// The name of a record: field 8, and when it was written quoted (it holds a comma or a quote)
+// its doubled quotes single again.
+std::string CsvName(std::string_view line) {
+  const std::optional<TCsvSpan> span = CsvFieldSpan(line, 8);
+  if (!span) return std::string();
+  const std::string_view raw = line.substr(span->Begin, span->End - span->Begin);
+  if (!IsQuoted(raw)) return std::string(raw);
+  const std::string_view text = WithoutOuterQuotes(raw);
   std::string out;
   out.reserve(text.size());
   for (size_t j = 0; j < text.size(); ++j) {
@@ -249,6 +267,22 @@ std::string GetCsvField(std::string_view line, int k) {
     if (text[j] == '"' && j + 1 < text.size() && text[j + 1] == '"') ++j;
   }
   return out;
+}
+
+// The value of a record: everything after the name's comma, less the pair of quotes it was
+// written in. It is the last field, so a comma or a quote in it cannot move another one.
+std::string CsvValue(std::string_view line) {
+  const std::optional<TCsvSpan> span = CsvFieldSpan(line, 9);
+  if (!span) return std::string();
+  return std::string(WithoutOuterQuotes(line.substr(span->Begin)));
+}
+
+}  // namespace
+
+std::string GetCsvField(std::string_view line, int k) {
+  const std::optional<TCsvSpan> span = CsvFieldSpan(line, k);
+  if (!span) return std::string();
+  return std::string(WithoutOuterQuotes(line.substr(span->Begin, span->End - span->Begin)));
 }
 
 std::string TCsvPrinterTableFormat::GetFilter() const { return "Файлы таблиц (*.csv)|*.csv|"; }
@@ -284,10 +318,10 @@ void TCsvPrinterTableFormat::SaveToFile(const fs::path& fileName,
       // Plain names stay as they always were; one with a comma or a quote is quoted so that
       // the fields after it keep their places.
       if (name.find_first_of(",\"") != std::string_view::npos)
-        text += Quoted(name);
+        text += QuotedName(name);
       else
         text += name;
-      text += ',' + Quoted(f.Value) + "\r\n";
+      text += ",\"" + f.Value + "\"\r\n";
     }
   }
   ReplaceFile(fileName, text);
@@ -322,8 +356,8 @@ void TCsvPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTabl
     rec.FieldType = numbers[4];
     rec.MinValue = numbers[5];
     rec.MaxValue = numbers[6];
-    rec.Name = GetCsvField(line, 8);
-    loaded.push_back({table, rec, GetCsvField(line, 9)});
+    rec.Name = CsvName(line);
+    loaded.push_back({table, rec, CsvValue(line)});
   }
   Commit(tables, loaded);
 }
@@ -371,10 +405,10 @@ void TIniPrinterTableFormat::SaveToFile(const fs::path& fileName,
                         description);
       }
     }
-    ini.SaveToFile(fileName);
   } catch (const EIniFileError& e) {
     throw ETableFileError(std::string(e.what()) + " (" + cp::PathText(fileName) + ")");
   }
+  ReplaceFile(fileName, ini.SaveToString());
 }
 
 void TIniPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTables& tables) const {

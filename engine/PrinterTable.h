@@ -152,7 +152,13 @@ class TPrinterTableFormat {
                             TPrinterTables& tables) const = 0;
 };
 
-// Comma-separated: a comment line and a header line per table, then one record per field.
+// Comma-separated: a comment line and a header line per table, then one record per field:
+// seven numbers, the name and the value. The value is written between one pair of double
+// quotes with its own characters unchanged, as other programs write and read it; on reading
+// the value is everything after the name's comma, less that pair, so any value without a
+// line break reads back as it was written, quotes and commas included. A name that holds a
+// comma or a double quote is written between double quotes with its own quotes doubled, so
+// that no field after it moves; reading undoes both. Blank lines are skipped like comments.
 class TCsvPrinterTableFormat : public TPrinterTableFormat {
  public:
   std::string GetFilter() const override;
@@ -162,7 +168,11 @@ class TCsvPrinterTableFormat : public TPrinterTableFormat {
 };
 
 // INI-style: a section per table with a key "rrrr.ffff" per value, and a section "Структура"
-// with the names and descriptions (not read back: the register has them).
+// with the names and descriptions (not read back: the register has them). A string value is
+// written between double quotes, a number as it stands; reading takes the value less blanks at
+// both ends and, when it is enclosed in double quotes, that pair. Keys are split at the point,
+// so rows and fields of more than four digits read back too. The file is read once, in time
+// proportional to its size.
 class TIniPrinterTableFormat : public TPrinterTableFormat {
  public:
   std::string GetFilter() const override;
@@ -189,6 +199,6 @@ class TPrinterTableFormats {
 
 // Field k (from 1) of a comma-separated record. A double quote switches an inside-quotes state
 // on and off; a comma outside quotes separates fields. A field enclosed in double quotes loses
-// them, and the doubled quotes inside it become single ones. A field beyond the last gives an
+// that outer pair; quotes further inside stay as they are. A field beyond the last gives an
 // empty text.
 std::string GetCsvField(std::string_view line, int k);

@@ -119,6 +119,29 @@ std::string SystemErrorMessage(uint32_t code);
 uint32_t LastSystemError();
 uint32_t CurrentProcessId();
 
+// ---- Replacing a file --------------------------------------------------------------------
+
+// Which step of a replacement failed, and the system error code (GetLastError / errno).
+struct FileReplaceFailure {
+  enum class Step { Create, Write, Replace };
+  Step Stage;
+  uint32_t Error;
+};
+
+// Writes the bytes to `temporary`, a new file beside `target` (one that exists already is a
+// failure), and puts it in the target's place in one step, so that the target is always either
+// the old file or the whole new one. From its creation on, the new file has the protection of
+// `like` (the target it replaces, or the file it is a copy of): on Windows its DACL and its
+// hidden, system and not-indexed attributes (a DACL that cannot be read fails the
+// replacement); natively its permission bits, and its owner and group where the process may
+// give them (without the group, the group's bits are dropped). When `like` is no file the new
+// one gets what any new file in that folder gets. On failure the temporary file is gone again
+// and the target is as it was.
+std::optional<FileReplaceFailure> ReplaceFileWith(const std::filesystem::path& target,
+                                                  const std::filesystem::path& temporary,
+                                                  std::string_view bytes,
+                                                  const std::filesystem::path& like);
+
 // ---- TCP sockets (Winsock on Windows, BSD sockets natively) -----------------------------
 
 // A socket operation failed or ran out of time. Code: the system error code (WSAGetLastError

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "fakes/FileProtection.h"
 #include "fakes/TempFolder.h"
+#include "platform/CodePage.h"
+#include "platform/Platform.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -170,23 +180,156 @@ TEST(IniFile, FileRoundTripThroughTemporaryFile) {
   EXPECT_EQ(count, 2);
 }
 
-TEST(IniFile, FailedSaveRaisesAndLeavesNoTemporaryFile) {
+int Entries(const std::filesystem::path& dir) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++count;
+  return count;
+}
+
+std::string SaveError(const TIniFile& ini, const std::filesystem::path& file) {
+  try {
+    ini.SaveToFile(file);
+  } catch (const EIniFileError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(IniFile, FailedSaveNamesTheFileAndWhyAndLeavesNoTemporaryFile) {
   TempFolder dir;
   TIniFile ini;
   ini.WriteString("S", "k", "v");
-  EXPECT_THROW(ini.SaveToFile(dir / "missing" / "x.cfg"), EIniFileError);
+#ifdef _WIN32
+  const uint32_t noFolder = ERROR_PATH_NOT_FOUND;
+#else
+  const uint32_t noFolder = ENOENT;
+#endif
+  const auto missing = dir / "missing" / "x.cfg";
+  EXPECT_EQ(SaveError(ini, missing), "Не удалось создать файл \"" + cp::PathText(missing) + "\": " +
+                                         platform::SystemErrorMessage(noFolder));
 
   // The rename itself fails: the target is a folder. The folder stays, no temporary is left.
   std::filesystem::create_directory(dir / "x.cfg");
   TempFolder::Write(dir / "x.cfg" / "inside", "1");
-  EXPECT_THROW(ini.SaveToFile(dir / "x.cfg"), EIniFileError);
+  const std::string prefix = "Ошибка записи файла \"" + cp::PathText(dir / "x.cfg") + "\": ";
+  const std::string error = SaveError(ini, dir / "x.cfg");
+  EXPECT_EQ(error.substr(0, prefix.size()), prefix);
+  EXPECT_GT(error.size(), prefix.size()) << "no reason given";
   EXPECT_TRUE(std::filesystem::is_directory(dir / "x.cfg"));
-  int count = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    (void)e;
-    ++count;
+  EXPECT_EQ(Entries(dir.path()), 1);
+}
+
+TEST(IniFile, TheIndexFollowsWritesAndDeletes) {
+  TIniFile ini;
+  ini.LoadFromString(
+      "[A]\r\n"
+      "k=1\r\n"
+      "k=2\r\n"
+      "\r\n"
+      "\r\n"
+      "[B]\r\n"
+      "x=1\r\n"
+      "[a]\r\n"
+      "k=3\r\n"
+      "z=4\r\n");
+  ini.WriteString("A", "New", "5");  // goes before the blank lines
+  ini.WriteString("A", "K", "6");    // replaces the first of the two
+  EXPECT_EQ(ini.ReadString("a", "new", ""), "5");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "6");
+  ini.DeleteKey("A", "k");  // the second of the two comes forward
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "2");
+  EXPECT_EQ(ini.ReadString("A", "new", ""), "5");
+  EXPECT_FALSE(ini.ValueExists("A", "z"));  // the second section [a] is never looked up
+  ini.EraseSection("a");                    // both of them
+  EXPECT_FALSE(ini.SectionExists("A"));
+  EXPECT_EQ(ini.ReadString("B", "x", ""), "1");
+  ini.WriteString("A", "k", "7");
+  EXPECT_EQ(ini.ReadString("A", "K", ""), "7");
+  EXPECT_EQ(ini.SaveToString(), "[B]\r\nx=1\r\n\r\n[A]\r\nk=7\r\n");
+}
+
+#ifndef _WIN32
+struct stat StatOf(const std::filesystem::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return st;
+}
+#endif
+
+TEST(IniFile, ReplacingAFileKeepsWhoMayReadIt) {
+  TempFolder dir;
+  const auto file = dir / "Secret.cfg";
+  for (const bool restricted : {true, false}) {
+    SCOPED_TRACE(restricted ? "restricted" : "open");
+    TempFolder::Write(file, "old");
+    if (restricted)
+      tamok_test::RestrictToOwner(file);
+    else
+      tamok_test::OpenToEveryone(file);
+    ASSERT_EQ(tamok_test::OthersMayRead(file), !restricted);
+    WriteFileReplacing(file, restricted ? "new, restricted" : "new, open");
+    EXPECT_EQ(TempFolder::Read(file), restricted ? "new, restricted" : "new, open");
+    EXPECT_EQ(tamok_test::OthersMayRead(file), !restricted);
+    EXPECT_EQ(Entries(dir.path()), 1);
+    std::filesystem::remove(file);
   }
-  EXPECT_EQ(count, 1);
+#ifndef _WIN32
+  // Natively every permission bit, and the owner and group where the process may give them.
+  for (const mode_t mode : {0600, 0640, 0604, 0644, 0400, 0660}) {
+    SCOPED_TRACE(mode);
+    TempFolder::Write(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(file.c_str(), 12345, 23456), 0);
+    }
+    const struct stat before = StatOf(file);
+    WriteFileReplacing(file, "new");
+    const struct stat after = StatOf(file);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    std::filesystem::remove(file);
+  }
+  // A new file gets what any new file in the folder gets.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  WriteFileReplacing(file, "new");
+  EXPECT_EQ(StatOf(file).st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(Entries(dir.path()), 1);
+#endif
+}
+
+// Saving what the file holds already needs no right to write it.
+TEST(IniFile, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs) {
+  TempFolder dir;
+  const auto file = dir / "Same.cfg";
+  WriteFileReplacing(file, "[S]\r\nk=v\r\n");
+#ifdef _WIN32
+  // Another program holds the file open and lets nobody rename or delete it.
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WriteFileReplacing(file, "[S]\r\nk=v\r\n");
+  try {
+    WriteFileReplacing(file, "[S]\r\nk=w\r\n");
+    ADD_FAILURE() << "replaced a file held open";
+  } catch (const EIniFileError& e) {
+    const std::string prefix = "Ошибка записи файла \"" + cp::PathText(file) + "\": ";
+    EXPECT_TRUE(e.what() == prefix + platform::SystemErrorMessage(ERROR_ACCESS_DENIED) ||
+                e.what() == prefix + platform::SystemErrorMessage(ERROR_SHARING_VIOLATION))
+        << e.what();
+  }
+  CloseHandle(held);
+  EXPECT_EQ(TempFolder::Read(file), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(Entries(dir.path()), 1);
+#else
+  const ino_t before = StatOf(file).st_ino;
+  WriteFileReplacing(file, "[S]\r\nk=v\r\n");
+  EXPECT_EQ(StatOf(file).st_ino, before);
+  WriteFileReplacing(file, "[S]\r\nk=w\r\n");
+  EXPECT_NE(StatOf(file).st_ino, before);
+  EXPECT_EQ(TempFolder::Read(file), "[S]\r\nk=w\r\n");
+#endif
 }
 
 }  // namespace

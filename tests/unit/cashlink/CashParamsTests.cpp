@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fakes/FileProtection.h"
 #include "fakes/TempFolder.h"
 #include "cashlink/CashParams.h"
 
@@ -194,6 +195,36 @@ TEST(CashParams, SaveLoadAndAssign) {
   EXPECT_EQ(u.Count(), 2);
   EXPECT_EQ(u.GetPortParams(1).Caption, "COM1");
   EXPECT_THROW(u.GetPortParams(2), ECashParamsError);
+}
+
+// The file holds the register password: once its readers are restricted, a save keeps them so.
+TEST(CashParams, SavingKeepsARestrictedFileRestricted) {
+  tamok_test::TempFolder dir;
+  TCashParams s;
+  s.SetFileName(dir.path() / "CashControl.cfg");
+  s.Save();
+  tamok_test::RestrictToOwner(s.GetFileName());
+  ASSERT_FALSE(tamok_test::OthersMayRead(s.GetFileName()));
+  for (int password : {1, 2}) {
+    s.Items(0).Password = password;
+    s.Save();
+    EXPECT_FALSE(tamok_test::OthersMayRead(s.GetFileName())) << password;
+    TCashParams t;
+    t.SetFileName(s.GetFileName());
+    t.Load();
+    EXPECT_EQ(t.LoadError(), "");
+    EXPECT_EQ(t.Items(0).Password, password);
+  }
+  // So does the copy of a damaged file.
+  const std::string damaged = Read(s.GetFileName()).substr(0, 40);
+  tamok_test::TempFolder::Write(s.GetFileName(), damaged);
+  TCashParams t;
+  t.SetFileName(s.GetFileName());
+  t.Load();
+  EXPECT_NE(t.LoadError(), "");
+  const std::filesystem::path bad = s.GetFileName().string() + ".bad";
+  EXPECT_EQ(Read(bad), damaged);
+  EXPECT_FALSE(tamok_test::OthersMayRead(bad));
 }
 
 TEST(CashParams, DamagedFilesGiveTheDefaultsAndAreKept) {

@@ -80,7 +80,7 @@ const char kCsvSample[] =
     "1,1,1,1,0,1,99,Номер кассы,\"7\"\r\n"
     "1,2,1,1,0,1,99,Номер кассы,\"8\"\r\n"
     "1,1,2,40,1,0,0,\"Имя, фамилия\",\"Привет, мир\"\r\n"
-    "1,2,2,40,1,0,0,\"Имя, фамилия\",\"a\"\"b\"\r\n";
+    "1,2,2,40,1,0,0,\"Имя, фамилия\",\"a\"b\"\r\n";
 
 const char kIniSample[] =
     "[1]\r\n"
@@ -175,7 +175,7 @@ TEST(CsvField, SplitsOutsideQuotesOnly) {
       {"1,2,3", 0, ""},
       {"a,\"b,c\",d", 2, "b,c"},
       {"a,\"b,c\",d", 3, "d"},
-      {"\"a\"\"b\"", 1, "a\"b"},
+      {"\"a\"\"b\"", 1, "a\"\"b"},  // quotes inside stay as they are
       {"x\"y\"z,w", 1, "x\"y\"z"},
       {"\"\"", 1, ""},
       {"", 1, ""},
@@ -318,6 +318,101 @@ TEST(IniFormat, DamagedFileIsReportedAndChangesNothing) {
   }
   EXPECT_EQ(tables.FindByNumber(1)->Fields.Count(), 4);
   EXPECT_EQ(TempFolder::Read(dir / "t.txt"), text);
+}
+
+// ---- Files of other programs ------------------------------------------------------------------
+
+// Table 2 as a program that follows the formats to the letter writes it: each value between one
+// pair of quotes (CSV) or a string value between quotes (INI), its own characters unchanged;
+// plain names without quotes. The values hold doubled quotes, a quote before a comma, quotes
+// at both ends and nothing at all.
+const char kForeignCsv[] =
+    "// Таблица 2, Операторы\r\n"
+    "// Номер таблицы,Ряд,Поле,Размер поля,Тип поля,Мин. значение, Макс.значение, "
+    "Название,Значение\r\n"
+    "2,1,1,4,0,0,9999,Пароль,\"1\"\r\n"
+    "2,2,1,4,0,0,9999,Пароль,\"22\"\r\n"
+    "2,3,1,4,0,0,9999,Пароль,\"30\"\r\n"
+    "2,4,1,4,0,0,9999,Пароль,\"4\"\r\n"
+    "2,1,2,21,1,0,0,Имя,\"a\"\"b\"\r\n"
+    "2,2,2,21,1,0,0,Имя,\"x\",y\"\r\n"
+    "2,3,2,21,1,0,0,Имя,\"\"в кавычках\"\"\r\n"
+    "2,4,2,21,1,0,0,Имя,\"\"\r\n";
+
+const char kForeignIni[] =
+    "[2]\r\n"
+    "0001.0001=1\r\n"
+    "0002.0001=22\r\n"
+    "0003.0001=30\r\n"
+    "0004.0001=4\r\n"
+    "0001.0002=\"a\"\"b\"\r\n"
+    "0002.0002=\"x\",y\"\r\n"
+    "0003.0002=\"\"в кавычках\"\"\r\n"
+    "0004.0002=\"\"\r\n"
+    "\r\n"
+    "[Структура]\r\n"
+    "0002=Операторы\r\n"
+    "0002.0001=\"Пароль\".0.4.0.9999\r\n"
+    "0002.0002=\"Имя\".1.21\r\n";
+
+const char* const kForeignValues[] = {"1", "22", "30", "4", "a\"\"b", "x\",y", "\"в кавычках\"", ""};
+
+std::vector<std::string> Values(const TPrinterTable& t) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < t.Fields.Count(); ++i) out.push_back(t.Fields.Items(i).Value);
+  return out;
+}
+
+TEST(TableFilesOfOtherPrograms, ValuesLoadAsWrittenAndSaveBackByteForByte) {
+  TempFolder dir;
+  TempFolder::Write(dir / "in.csv", kForeignCsv);
+  TempFolder::Write(dir / "in.txt", kForeignIni);
+  TPrinterTables tables;
+  TPrinterTable& t = AddTable(tables, 2, "Операторы", 4, 2);
+  const std::vector<std::string> expected(std::begin(kForeignValues), std::end(kForeignValues));
+
+  TCsvPrinterTableFormat csv;
+  TIniPrinterTableFormat ini;
+  csv.LoadFromFile(dir / "in.csv", tables);
+  EXPECT_EQ(Values(t), expected);
+  EXPECT_EQ(t.Fields.Items(4).Data.Name, "Имя");
+  csv.SaveToFile(dir / "out.csv", tables);
+  EXPECT_EQ(TempFolder::Read(dir / "out.csv"), kForeignCsv);
+  ini.SaveToFile(dir / "out.txt", tables);
+  EXPECT_EQ(TempFolder::Read(dir / "out.txt"), kForeignIni);
+
+  ini.LoadFromFile(dir / "in.txt", tables);
+  EXPECT_EQ(Values(t), expected);
+}
+
+TEST(TableFilesOfOtherPrograms, AQuotedNameKeepsTheFieldsAfterItInPlace) {
+  TempFolder dir;
+  TPrinterTables tables;
+  TPrinterTable& t = AddTable(tables, 5, "Шрифты", 1, 3);
+  AddField(t, Rec(5, 1, 1, "Шрифт \"А\"", 1, 0, 1, 7), "3");
+  AddField(t, Rec(5, 1, 2, "Ширина, мм", 2, 0, 0, 80), "57");
+  AddField(t, Rec(5, 1, 3, "\"", 10, 1), "\"");
+  TCsvPrinterTableFormat csv;
+  csv.SaveToFile(dir / "t.csv", tables);
+  const std::string text = TempFolder::Read(dir / "t.csv");
+  const std::vector<std::string> records = {"5,1,1,1,0,1,7,\"Шрифт \"\"А\"\"\",\"3\"",
+                                            "5,1,2,2,0,0,80,\"Ширина, мм\",\"57\"",
+                                            "5,1,3,10,1,0,0,\"\"\"\",\"\"\""};
+  for (const std::string& record : records)
+    EXPECT_NE(text.find("\r\n" + record + "\r\n"), std::string::npos) << record;
+  // A reader that strips the outer quotes and nothing else still finds every field in place.
+  EXPECT_EQ(GetCsvField(records[0], 7), "7");
+  EXPECT_EQ(GetCsvField(records[0], 9), "3");
+  EXPECT_EQ(GetCsvField(records[1], 8), "Ширина, мм");
+  EXPECT_EQ(GetCsvField(records[1], 9), "57");
+  EXPECT_EQ(GetCsvField(records[2], 9), "\"");
+
+  t.Fields.Clear();
+  csv.LoadFromFile(dir / "t.csv", tables);
+  const std::vector<Loaded> expected = {{5, 1, 1, "Шрифт \"А\"", 1, 0, 1, 7, "3"},
+                                        {5, 1, 2, "Ширина, мм", 2, 0, 0, 80, "57"},
+                                        {5, 1, 3, "\"", 10, 1, 0, 0, "\""}};
+  EXPECT_EQ(Dump(t), expected);
 }
 
 // ---- Both formats ------------------------------------------------------------------------------
