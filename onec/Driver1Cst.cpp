@@ -55,10 +55,10 @@ const char* BoolText(bool value) { return value ? "True" : "False"; }
 // The engine's money form of an amount in roubles: ten-thousandths, rounded to the nearest,
 // halves to even.
 TMoney Money(double amount) {
-  const double units = amount * 10000.0;
-  if (!std::isfinite(units) || std::fabs(units) >= 9.2e18)
+  TMoney money = 0;
+  if (!DoubleToMoney(amount, money))
     Fail(E_INVALIDPARAM, FormatText("Неверное значение суммы (%g)", amount));
-  return std::llrint(units);
+  return money;
 }
 
 // A rate in percent as the register's tax table holds it: hundredths, halves to even.
@@ -647,7 +647,7 @@ bool TDriver1Cst::PrintFiscalString(const std::string& deviceId, const std::stri
     e.Tax2 = e.Tax3 = e.Tax4 = 0;
     PrintText(name);
     e.StringForPrinting.clear();
-    e.Price = price;
+    e.Price = Money(price);
     e.Quantity = quantity;
     e.Department = department;
     Check(e.GetLDReturnReceipt() ? e.ReturnSale() : e.Sale());

@@ -453,14 +453,14 @@ TEST_F(HookTest, AfterHookAndPluginFailuresNeverChangeTheResult) {
 TEST_F(HookTest, CommandsOfHooksLeaveTheCallersProperties) {
   // The journal asks for the device type after every command; the line then falls silent.
   journal->onAfter = [this] { engine->Checked([&] { return engine->GetModel(); }); };
-  engine->Price = 12.5;
+  engine->Price = 125000;  // 12.50
   link->AnswerOk(0x10, ShortStatusPayload());
   EXPECT_EQ(engine->GetShortECRStatus(), 0);
   EXPECT_EQ(engine->ResultCode, 0);
   EXPECT_EQ(engine->ResultCodeDescription, "Ошибок нет");
   EXPECT_EQ(engine->ECRInput, "02 05 10 1E 00 00 00 0B ");
   EXPECT_EQ(engine->OperatorNumber, 30);
-  EXPECT_EQ(engine->Price, 12.5);
+  EXPECT_EQ(engine->Price, 125000);
   // One nested FCh: the journal is not entered again from its own command.
   EXPECT_EQ(link->sent.size(), 2u);
 }
@@ -527,13 +527,13 @@ TEST_F(HookTest, EachOperationDecodesItsOwnCommandsAnswer) {
 
 TEST_F(HookTest, PluginDrivingTheEngineLeavesTheCallersProperties) {
   pluginAction = [this] {
-    engine->Price = 99;
+    engine->Price = 990000;
     engine->ExecuteCommand(Hex("80 1E 00 00 00"));  // silent line: -1
   };
-  engine->Price = 12.5;
+  engine->Price = 125000;  // 12.50
   link->AnswerOk(0x10, ShortStatusPayload());
   EXPECT_EQ(engine->GetShortECRStatus(), 0);
-  EXPECT_EQ(engine->Price, 12.5);
+  EXPECT_EQ(engine->Price, 125000);
   EXPECT_EQ(engine->ResultCode, 0);
   EXPECT_EQ(engine->ECRInput, "02 05 10 1E 00 00 00 0B ");
   EXPECT_EQ(records.size(), 1u);  // the plug-in's own command sends no notice again
