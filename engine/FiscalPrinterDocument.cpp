@@ -228,10 +228,26 @@ int32_t TFiscalPrinter::ExchangeBytes() {
     // The frame's length byte holds 255 at most; an empty command is no command.
     if (TransferBytes.empty() || TransferBytes.size() > MaxCommandDataLength)
       RaiseInvalidPropertyValue("TransferBytes");
-    const int32_t result = ExecuteCommand(TransferBytes);
-    if (result == 0) TransferBytes = LastAnswerData();
+    const std::string command = TransferBytes;
+    const int32_t result = ExecuteCommand(command);
+    if (result == 0) {
+      TransferBytes = LastAnswerData();
+      FTransferCommand = command;
+      FTransferAnswer = TransferBytes;
+    }
     return result;
   });
+}
+
+bool TFiscalPrinter::AddressesPasswordField() const {
+  return IsPasswordField(TableNumber, FieldNumber);
+}
+
+std::string TFiscalPrinter::TransferBytesLogText() const {
+  const bool answer = !FTransferAnswer.empty() && TransferBytes == FTransferAnswer;
+  const std::vector<bool> mask = answer ? PasswordMaskForAnswerData(FTransferCommand, TransferBytes)
+                                        : PasswordMaskForCommandData(TransferBytes);
+  return HexDumpMasked(TransferBytes, mask);
 }
 
 // ---- Waiting ------------------------------------------------------------------------------
