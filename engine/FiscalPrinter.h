@@ -173,6 +173,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   TPrinterDriver& GetDriver();
   TPrinterDriver* DriverOrNull() const { return FDriver.get(); }
   void SetupDriver();
+  // The answer time-out of a command, in ms; never above TPrinterCommands::MaxTimeout.
   int32_t GetCommandTimeout(uint8_t code);
   static int32_t BaudRateToBps(int32_t index);
   void FormatLogLine(int32_t result);

@@ -396,6 +396,29 @@ TEST_F(DocumentCommands, AZeroDelayStillPausesBetweenPolls) {
   EXPECT_EQ(clock.sleeps, (std::vector<int32_t>{10, 10}));
 }
 
+TEST_F(DocumentCommands, ALongDelayIsSleptInSlicesAndNeverPastTheWaitsDeadline) {
+  // A delay of 24 days between two polls: the register is polled again within a minute, the
+  // pause slept a second at a time.
+  ShortStatusKnown();
+  engine->WaitForPrintingDelay = INT32_MAX;
+  AnswerShort(2, 5);
+  AnswerShort(2, 0);
+  EXPECT_EQ(engine->WaitForPrinting(), 0);
+  EXPECT_EQ(clock.sleeps, std::vector<int32_t>(60, 1000));
+
+  // A register that makes no progress: the pause ends at the bound, where the poll decides.
+  link->replies.clear();
+  clock.sleeps.clear();
+  engine->WaitForPrintingDelay = 45000;
+  engine->WaitForPrintingTimeout = 2500;
+  const int64_t start = clock.now;
+  AnswerShort(11, 0, 10);
+  EXPECT_EQ(engine->WaitForPrinting(), E_UNKNOWN);
+  EXPECT_EQ(clock.sleeps, (std::vector<int32_t>{1000, 1000, 500}));
+  EXPECT_EQ(clock.now - start, 2500);
+  EXPECT_EQ(link->sent.size(), 2u + 2u);  // the first wait's two polls, then two
+}
+
 TEST_F(DocumentCommands, WaitForCheckCloseWaitsForTheOpenDocument) {
   ShortStatusKnown();
   engine->WaitForPrintingDelay = 100;
