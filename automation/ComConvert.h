@@ -1,8 +1,8 @@
 #pragma once
 // Values across the COM boundary: BOOL as -1/0, text as UTF-16 converted to and from the
 // driver's Windows-1251 by its own tables (never through the ANSI code page), money as
-// currency in units of 1/10000 (a floating engine value, like Price, is rounded to the nearest
-// unit, ties to even), dates and doubles unchanged.
+// currency in units of 1/10000 (a floating value is rounded to the nearest unit, ties to
+// even), dates and doubles unchanged.
 #include <windows.h>
 #include <oleauto.h>
 

@@ -35,8 +35,8 @@ PARAM_TYPES = dict(TYPES, **{
     'R4': ('float', 'float', 4, 'float'),
     'DISPATCH': ('IDispatch*', 'IDispatch*', 9, 'IDispatch*'),
 })
-KNOWN_FLAGS = {'secret', 'nolog', 'input', 'price', 'ignored', 'const', 'range', 'engine',
-               'value', 'object', 'alias', 'getter', 'setter', 'byte', 'wide', 'typed'}
+KNOWN_FLAGS = {'secret', 'secretif', 'logtext', 'nolog', 'input', 'ignored', 'const', 'range',
+               'engine', 'value', 'object', 'alias', 'getter', 'setter', 'byte', 'wide', 'typed'}
 
 
 class TableError(Exception):
@@ -199,7 +199,8 @@ def check(t):
                 errors.append(f'{m.name}: a method gives I4, BOOL or BSTR')
             if m.type != 'I4' and not (m.has('input') or m.has('value')):
                 errors.append(f'{m.name}: a {m.type} method needs input or value')
-            for k in ('getter', 'setter', 'alias', 'price', 'byte', 'wide', 'typed', 'range'):
+            for k in ('getter', 'setter', 'alias', 'byte', 'wide', 'typed', 'range', 'secretif',
+                      'logtext'):
                 if m.has(k):
                     errors.append(f'{m.name}: flag {k} is for properties')
         else:
@@ -215,8 +216,10 @@ def check(t):
             if (m.has('ignored') or m.has('const')) and any(
                     m.has(k) for k in ('getter', 'setter', 'alias', 'byte', 'wide', 'typed')):
                 errors.append(f'{m.name}: an ignored or fixed property has no engine side')
-        if m.has('price') and m.type != 'CY':
-            errors.append(f'{m.name}: price is a CY property')
+        if sum(m.has(k) for k in ('secret', 'secretif', 'logtext', 'nolog')) > 1:
+            errors.append(f'{m.name}: secret, secretif, logtext and nolog exclude each other')
+        if (m.has('secretif') or m.has('logtext')) and (m.has('ignored') or m.has('const')):
+            errors.append(f'{m.name}: secretif and logtext ask the engine')
         if m.has('const') and (m.flag('const') not in enum_names or m.type != 'BSTR'):
             errors.append(f'{m.name}: const names an enumeration and is a BSTR')
         if m.has('range'):
@@ -395,8 +398,6 @@ def engine_type(t, m):
     """The C++ type of the engine's field, getter result or setter argument for member m: the
     generated code accepts exactly this type, so that an engine member of another type does
     not compile."""
-    if m.has('price'):
-        return 'double'
     if m.has('byte'):
         return 'uint8_t'
     if m.has('wide'):
@@ -571,6 +572,10 @@ def body_of(m, compute, out_stmt, log_value, log_name):
     """The common frame of an entry: the entry line, the work, the exit line, and last the out
     value, so that a failed call never leaves a value behind for the caller."""
     secret = 'true' if m.has('secret') else 'false'
+    if m.has('secretif'):
+        secret = f'e.{m.flag("secretif")}()'
+    if m.has('logtext'):
+        log_value = f'e.{m.flag("logtext")}()'
     lines = []
     if not m.has('nolog'):
         lines.append(f'    if (MethodLogOn()) LogEnter("{log_name}");')

@@ -48,7 +48,7 @@ class TEngineCashDriver : public TCashDriver {
   void SetFieldNumber(int32_t value) override { E.FieldNumber = value; }
   void SetRowNumber(int32_t value) override { E.RowNumber = value; }
   std::string GetValueOfFieldString() override { return E.ValueOfFieldString; }
-  TCashMoney GetPrice() override { return TCashMoney(std::llround(E.Price * 10000.0)); }
+  TCashMoney GetPrice() override { return E.Price; }
   double GetQuantity() override { return E.Quantity; }
   int32_t GetDepartment() override { return E.Department; }
   int32_t GetTax(int index) override {

@@ -40,6 +40,14 @@ std::string TCashFrame::CleanText(std::string_view text) {
   return out;
 }
 
+std::string TCashFrame::FieldText(std::string_view text) {
+  std::string out = CleanText(text);
+  for (char& c : out) {
+    if (c == ';' || c == '"') c = ' ';
+  }
+  return out;
+}
+
 std::string TCashFrame::Checksum(std::string_view text) {
   uint8_t sum = 0;
   for (size_t i = 6; i < text.size(); ++i) sum ^= static_cast<uint8_t>(text[i]);
@@ -63,12 +71,12 @@ std::string TCashFrame::FormatFrameDateTime(TDateTime value) {
 
 void TCashFrame::AddInt(int64_t value) { FFields.push_back(std::to_string(value)); }
 void TCashFrame::AddQuoted(std::string_view text) {
-  FFields.push_back("\"" + CleanText(text) + "\"");
+  FFields.push_back("\"" + FieldText(text) + "\"");
 }
 void TCashFrame::AddDateTime(TDateTime value) { FFields.push_back(FormatFrameDateTime(value)); }
 void TCashFrame::AddAmount(double value) { FFields.push_back(FloatToStr2(value)); }
 void TCashFrame::AddQuantity(double value) { FFields.push_back(FloatToStr3(value)); }
-void TCashFrame::AddPlain(std::string_view text) { FFields.push_back(CleanText(text)); }
+void TCashFrame::AddPlain(std::string_view text) { FFields.push_back(FieldText(text)); }
 void TCashFrame::AddEmpty() { FFields.emplace_back(); }
 
 void TCashFrame::AddDevice(int32_t code) {

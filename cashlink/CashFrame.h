@@ -64,6 +64,9 @@ class TCashFrame : public TCustomCashFrame {
   // Line breaks and other control characters in a text would split the line and let whoever
   // writes the text forge frames; they go out as blanks.
   static std::string CleanText(std::string_view text);
+  // A text field of a frame: CleanText, and ";" and '"' as blanks too, since either would
+  // move the fields after it (the price, quantity and total the monitoring system reads).
+  static std::string FieldText(std::string_view text);
 
   void AddInt(int64_t value);
   void AddQuoted(std::string_view text);

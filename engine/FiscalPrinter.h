@@ -173,6 +173,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   TPrinterDriver& GetDriver();
   TPrinterDriver* DriverOrNull() const { return FDriver.get(); }
   void SetupDriver();
+  // The answer time-out of a command, in ms; never above TPrinterCommands::MaxTimeout.
   int32_t GetCommandTimeout(uint8_t code);
   static int32_t BaudRateToBps(int32_t index);
   void FormatLogLine(int32_t result);
@@ -488,6 +489,13 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   static std::string ConvertPrintBufferLine(const std::string& line, int32_t format);
   // TransferBytes as the whole command; on success TransferBytes holds the answer's data.
   int32_t ExchangeBytes();
+  // The call log's view of values that may carry a password. True while the table address
+  // is the operators' passwords (table 2, field 1): the field's value lines are then masked.
+  bool AddressesPasswordField() const;
+  // TransferBytes as a hex dump with its password bytes as "**", as the frame dumps show
+  // them: a command by its own fields, the answer that ExchangeBytes left by the fields of
+  // the command it answers.
+  std::string TransferBytesLogText() const;
   // Wait until the register has finished printing (and, for WaitForCheckClose, until no
   // document is open). Both end with -8 and a text of their own when the register makes no
   // progress for WaitForPrintingTimeout ms (FiscalPrinterDocument.cpp says what progress is).
@@ -865,6 +873,9 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
 
   void* FOwner = nullptr;
   std::string FLastAnswer;
+  // The command that ExchangeBytes sent and the answer it left in TransferBytes.
+  std::string FTransferCommand;
+  std::string FTransferAnswer;
   std::unique_ptr<TLogger> FLogger;
   std::unique_ptr<TPrinterDriver> FDriver;
   std::unique_ptr<TPrinterCommands> FCommands;

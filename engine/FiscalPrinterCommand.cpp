@@ -185,7 +185,7 @@ void TFiscalPrinter::SetupDriver() {
 }
 
 int32_t TFiscalPrinter::GetCommandTimeout(uint8_t code) {
-  if (UseCommandTimeout) return CommandTimeout;
+  if (UseCommandTimeout) return std::min(CommandTimeout, TPrinterCommands::MaxTimeout);
   TPrinterCommands& commands = GetCommands();
   const int32_t mode = commands.Usage;
   if (mode == 1 || (mode == 0 && FModelCode == 0)) {

@@ -100,7 +100,7 @@ struct TFiscalPrinterProperties {
   int32_t Tax3 = 0;
   int32_t Tax4 = 0;
   int32_t TestNumber = 0;
-  double Price = 0;  // roubles; the automation interface shows it as currency
+  TMoney Price = 0;  // as the automation interface's currency holds it, four decimals exact
   TMoney Summ1 = 0;
   TMoney Summ2 = 0;
   TMoney Summ3 = 0;

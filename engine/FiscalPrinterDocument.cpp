@@ -40,8 +40,12 @@ constexpr size_t kMaxAttributeLength = 200;
 constexpr int kResetRounds = 10;
 // A register that keeps asking to continue after being told to is out of paper again.
 constexpr int kMaxContinueAttempts = 3;
-// No wait polls the register more often than this, whatever WaitForPrintingDelay says.
+// No wait polls the register more often than kMinPollDelay or more seldom than
+// kMaxPollDelay, whatever WaitForPrintingDelay says; the pause is slept in slices of at most
+// kPollSlice, and never past the wait's deadlines.
 constexpr int32_t kMinPollDelay = 10;
+constexpr int32_t kMaxPollDelay = 60000;
+constexpr int32_t kPollSlice = 1000;
 // The longest a wait goes on while the register keeps saying that it prints: longer than the
 // longest report a register prints (a fiscal-memory report over its whole life), so that only
 // a register stuck in its printing phase ever meets it.
@@ -228,10 +232,26 @@ int32_t TFiscalPrinter::ExchangeBytes() {
     // The frame's length byte holds 255 at most; an empty command is no command.
     if (TransferBytes.empty() || TransferBytes.size() > MaxCommandDataLength)
       RaiseInvalidPropertyValue("TransferBytes");
-    const int32_t result = ExecuteCommand(TransferBytes);
-    if (result == 0) TransferBytes = LastAnswerData();
+    const std::string command = TransferBytes;
+    const int32_t result = ExecuteCommand(command);
+    if (result == 0) {
+      TransferBytes = LastAnswerData();
+      FTransferCommand = command;
+      FTransferAnswer = TransferBytes;
+    }
     return result;
   });
+}
+
+bool TFiscalPrinter::AddressesPasswordField() const {
+  return IsPasswordField(TableNumber, FieldNumber);
+}
+
+std::string TFiscalPrinter::TransferBytesLogText() const {
+  const bool answer = !FTransferAnswer.empty() && TransferBytes == FTransferAnswer;
+  const std::vector<bool> mask = answer ? PasswordMaskForAnswerData(FTransferCommand, TransferBytes)
+                                        : PasswordMaskForCommandData(TransferBytes);
+  return HexDumpMasked(TransferBytes, mask);
 }
 
 // ---- Waiting ------------------------------------------------------------------------------
@@ -331,9 +351,10 @@ class TPrintingWait {
   }
 
   // Waits before the next poll; raises -8 when the register has made no progress for the
-  // bound, or has printed for longer than any report.
+  // bound, or has printed for longer than any report. The pause ends early at the nearer
+  // deadline, so the poll there decides.
   void Pause() {
-    const int64_t now = clock_.NowMs();
+    int64_t now = clock_.NowMs();
     const int64_t stall = std::max<int64_t>(p_.WaitForPrintingTimeout, 0);
     char text[200];
     if (now - lastProgress_ >= stall) {
@@ -346,7 +367,14 @@ class TPrintingWait {
                     static_cast<long long>(kLongestPrintingWaitMs));
       throw EDriverError(E_UNKNOWN, text);
     }
-    clock_.Sleep(std::max(p_.WaitForPrintingDelay, kMinPollDelay));
+    const int64_t deadline = std::min(lastProgress_ + stall, start_ + kLongestPrintingWaitMs);
+    int64_t left = std::clamp(p_.WaitForPrintingDelay, kMinPollDelay, kMaxPollDelay);
+    while (left > 0 && now < deadline) {
+      const int64_t slice = std::min({left, int64_t(kPollSlice), deadline - now});
+      clock_.Sleep(int32_t(slice));
+      left -= slice;
+      now = clock_.NowMs();
+    }
   }
 
   TFiscalPrinter& p_;

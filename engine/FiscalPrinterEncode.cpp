@@ -45,14 +45,6 @@ bool TryParseInt64(const std::string& text, int64_t& result) {
   return true;
 }
 
-// Half away from zero, in integers: value / divisor.
-int64_t DivideRounded(int64_t value, int64_t divisor) {
-  int64_t q = value / divisor;
-  const int64_t r = value % divisor;
-  if (2 * (r < 0 ? -r : r) >= divisor) q += (value < 0) ? -1 : 1;
-  return q;
-}
-
 // A floating count for a 5-byte field: finite and within 0..2^40-1 after rounding.
 int64_t CountFor5Bytes(double count, const char* name) {
   if (!std::isfinite(count) || count < 0 || count > double(MaxField5) + 0.5)
@@ -169,12 +161,7 @@ std::string TFiscalPrinter::EncodeSumm4() {
   return EncodeAmount(Summ4, "Summ4");
 }
 
-std::string TFiscalPrinter::EncodePrice() {
-  if (!std::isfinite(Price) || Price < 0) RaiseInvalidPropertyValue("Price");
-  CountFor5Bytes(Price, "Price");  // too large for the whole-unit register as well
-  const double count = Price * double(MoneyScale) / double(GetSummFactor());
-  return IntToBin(CountFor5Bytes(count, "Price"), 5);
-}
+std::string TFiscalPrinter::EncodePrice() { return EncodeAmount(Price, "Price"); }
 
 std::string TFiscalPrinter::EncodeQuantity() {
   if (!std::isfinite(Quantity) || Quantity < 0) RaiseInvalidPropertyValue("Quantity");

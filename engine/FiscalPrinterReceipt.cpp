@@ -39,7 +39,7 @@ class TExShadow {
 
  private:
   TFiscalPrinter& p_;
-  double price_;
+  TMoney price_;
   double quantity_;
   std::string text_;
 };
@@ -72,7 +72,7 @@ void Notify(TFiscalPrinter& p, bool opened) {
 // so that a bad value ends the operation before the factors are asked for.
 void CheckQuantityAndPrice(const TFiscalPrinter& p) {
   if (!std::isfinite(p.Quantity) || p.Quantity < 0) RaiseInvalidPropertyValue("Quantity");
-  if (!std::isfinite(p.Price) || p.Price < 0) RaiseInvalidPropertyValue("Price");
+  if (p.Price < 0) RaiseInvalidPropertyValue("Price");
 }
 
 void CheckSumms(const TFiscalPrinter& p, int count) {
@@ -155,12 +155,13 @@ int32_t ExRegistration(TFiscalPrinter& p, uint8_t code, bool notifyAgain) {
     const int32_t factor = p.GetSummFactor();
     const std::string line = p.FormatExLine(width);
 
+    // The quantity to six decimals times the price in the register's unit, in roubles; the
+    // product is taken to four decimals as currency holds it, and the encoder rounds that to
+    // the register's unit as every amount.
     const int64_t q6 = RoundValue(p.Quantity * 1e6);
-    double price = 0;
-    if (factor == 100)
-      price = double(q6) * double(RoundValue(p.Price * 100)) / 1e8;
-    else
-      price = double(q6) * double(RoundValue(p.Price)) / 1e6;
+    const double unitPrice = double(DivideRounded(p.Price, factor)) * factor / double(MoneyScale);
+    TMoney price = 0;
+    if (!DoubleToMoney(double(q6) / 1e6 * unitPrice, price)) RaiseInvalidPropertyValue("Price");
 
     int32_t result = 0;
     {
@@ -191,10 +192,10 @@ std::string TFiscalPrinter::FormatExLine(int32_t width) {
   std::snprintf(q, sizeof q, "%" PRId64 ".%06" PRId64, q6 / 1000000, q6 % 1000000);
   char price[48];
   if (GetSummFactor() == 100) {
-    const int64_t cents = RoundValue(Price * 100);
+    const int64_t cents = DivideRounded(Price, MoneyScale / 100);
     std::snprintf(price, sizeof price, "%" PRId64 ".%02" PRId64, cents / 100, cents % 100);
   } else {
-    std::snprintf(price, sizeof price, "%" PRId64, RoundValue(Price));
+    std::snprintf(price, sizeof price, "%" PRId64, DivideRounded(Price, MoneyScale));
   }
   const std::string s = std::string(q) + " X " + price;
   const int32_t room = width - int32_t(s.size()) - 1;

@@ -127,7 +127,7 @@ std::string EncodeTaxes(TFiscalPrinter& p) {
 void CheckRegistrationInputs(TFiscalPrinter& p) {
   p.CheckOperationBlockFirstString();
   if (!std::isfinite(p.Quantity) || p.Quantity < 0) RaiseInvalidPropertyValue("Quantity");
-  if (!std::isfinite(p.Price) || p.Price < 0) RaiseInvalidPropertyValue("Price");
+  if (p.Price < 0) RaiseInvalidPropertyValue("Price");
   p.CheckDepartment();
   CheckTaxes(p);
 }

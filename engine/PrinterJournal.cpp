@@ -123,8 +123,6 @@ int64_t TPrinterJournal::MoneyToKopecks(TMoney value) {
   return value >= 0 ? (value + perKopeck / 2) / perKopeck : -((-value + perKopeck / 2) / perKopeck);
 }
 
-int64_t TPrinterJournal::RoublesToKopecks(double value) { return RoundValue(value * 100.0); }
-
 void TPrinterJournal::Check(int32_t result) {
   if (result != 0) throw EDriverError(result, Owner.ResultCodeDescription);
 }
@@ -293,13 +291,13 @@ void TPrinterJournal::SaleLines(const TFiscalPrinterData& command, int type) {
   AddLine(command.StringForPrinting);
   const std::string department = std::to_string(command.Department);
   if (command.Quantity == 1.0 && !QuantityLineAlways) {
-    AddLine(AlignRight(department, "=" + FormatFixed(RoublesToKopecks(command.Price), 2) +
+    AddLine(AlignRight(department, "=" + FormatFixed(MoneyToKopecks(command.Price), 2) +
                                        TaxLetters(command)));
     return;
   }
   AddLine(AlignRight("", FormatFixed(RoundValue(command.Quantity * 1000.0), 3) + " X " +
-                             FormatFixed(RoublesToKopecks(command.Price), 2)));
-  const int64_t amount = RoundValue(command.Price * command.Quantity * 100.0);
+                             FormatFixed(MoneyToKopecks(command.Price), 2)));
+  const int64_t amount = RoundValue(double(command.Price) * command.Quantity / 100.0);
   AddLine(AlignRight(department, "=" + FormatFixed(amount, 2) + TaxLetters(command)));
 }
 

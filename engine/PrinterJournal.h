@@ -62,9 +62,8 @@ class TPrinterJournal {
   static void SetDecimalSeparator(char separator);
   // "%.2f" of kopecks, "%.3f" of thousandths, with the decimal separator.
   static std::string FormatFixed(int64_t units, int decimals);
-  // Kopecks of a money value and of a floating amount in roubles, halves away from zero.
+  // Kopecks of a money value, halves away from zero.
   static int64_t MoneyToKopecks(TMoney value);
-  static int64_t RoublesToKopecks(double value);
 
   TFiscalPrinter& Owner;
   std::vector<std::string> HeaderLines;

@@ -59,6 +59,10 @@ TPrinterCommand::TPrinterCommand(TPrinterCommands* owner, uint8_t code)
       timeout_(TPrinterCommands::GetDefaultTimeout(code)),
       defaultTimeout_(TPrinterCommands::GetDefaultTimeout(code)) {}
 
+void TPrinterCommand::SetTimeout(int32_t ms) {
+  timeout_ = ms > TPrinterCommands::MaxTimeout ? TPrinterCommands::MaxTimeout : ms;
+}
+
 void TPrinterCommand::SetOwner(TPrinterCommands& owner) {
   auto& from = owner_->items_;
   for (auto it = from.begin(); it != from.end(); ++it) {
@@ -150,6 +154,10 @@ bool TPrinterCommands::LoadFromFile(const std::filesystem::path& path) {
     // Zero would mean no deadline for the first byte at all, a negative value a huge one.
     if (value && *value >= 1) {
       c->SetTimeout(*value);
+      if (*value > MaxTimeout)
+        Log().Error("Файл таймаутов \"" + file + "\": таймаут команды " + section + "h (" +
+                    std::to_string(*value) + ") больше наибольшего, взят таймаут " +
+                    std::to_string(MaxTimeout));
       continue;
     }
     c->SetTimeout(c->DefaultTimeout());

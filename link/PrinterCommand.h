@@ -23,7 +23,8 @@ class TPrinterCommand {
   // GetCommandName of the code.
   const std::string& Name() const { return name_; }
   int32_t Timeout() const { return timeout_; }
-  void SetTimeout(int32_t ms) { timeout_ = ms; }
+  // Above TPrinterCommands::MaxTimeout the time-out is that bound.
+  void SetTimeout(int32_t ms);
   int32_t DefaultTimeout() const { return defaultTimeout_; }
   TPrinterCommands* Owner() const { return owner_; }
   // Moves the command to the end of another table's list (a command belongs to one table).
@@ -63,8 +64,8 @@ class TPrinterCommands {
 
   // Reads the time-outs and Usage. A missing file changes nothing; so does a file that cannot
   // be read (logged). A command whose section or value is missing, not a number or below 1
-  // gets its default; lines the reader cannot parse are logged and the file is left as it is.
-  // False when nothing was read.
+  // gets its default, one above MaxTimeout that bound (logged); lines the reader cannot parse
+  // are logged and the file is left as it is. False when nothing was read.
   bool LoadFromFile(const std::filesystem::path& path);
   // Writes the whole table through a temporary file renamed into place, so a failure keeps
   // the old file. Raises EDriverError (E_UNKNOWN) with the reason.
@@ -74,6 +75,10 @@ class TPrinterCommands {
   static int32_t GetDefaultTimeout(int32_t code);
   // The time-out the engine uses for a code the table does not know.
   static constexpr int32_t UnknownCommandTimeout = 10000;
+  // The longest answer time-out of any command, from the file, the table or the engine's
+  // CommandTimeout: ten minutes, four times the longest built-in one, so that a register
+  // that went silent cannot hold a command for days.
+  static constexpr int32_t MaxTimeout = 600000;
 
   int32_t Usage = 0;
 

@@ -532,7 +532,23 @@ void MaskCheckByte(std::vector<bool>& mask, std::string_view frame) {
 }
 
 bool AddressesPasswordField(std::string_view data) {
-  return DataByte(data, kTableAt) == kPasswordTable && DataByte(data, kFieldAt) == kPasswordField;
+  return IsPasswordField(DataByte(data, kTableAt), DataByte(data, kFieldAt));
+}
+
+// Data as the frame that would carry it, without the check byte: the length byte holds at
+// most 255, so only that much of longer data follows the frame's layout.
+std::string AsFrame(std::string_view data) {
+  std::string frame(1, static_cast<char>(kFrameStx));
+  frame += static_cast<char>(std::min<size_t>(data.size(), 255));
+  frame += data;
+  return frame;
+}
+
+std::vector<bool> DataMask(const std::vector<bool>& frameMask, size_t size) {
+  std::vector<bool> mask(size, false);
+  for (size_t i = 0; i < size && kDataStart + i < frameMask.size(); ++i)
+    mask[i] = frameMask[kDataStart + i];
+  return mask;
 }
 
 }  // namespace
@@ -581,6 +597,20 @@ std::vector<bool> PasswordMaskForAnswer(std::string_view request, std::string_vi
   }
   MaskCheckByte(mask, answer);
   return mask;
+}
+
+std::vector<bool> PasswordMaskForCommandData(std::string_view data) {
+  return DataMask(PasswordMaskForFrame(AsFrame(data)), data.size());
+}
+
+std::vector<bool> PasswordMaskForAnswerData(std::string_view requestData,
+                                            std::string_view answerData) {
+  return DataMask(PasswordMaskForAnswer(AsFrame(requestData), AsFrame(answerData)),
+                  answerData.size());
+}
+
+bool IsPasswordField(int32_t table, int32_t field) {
+  return table == kPasswordTable && field == kPasswordField;
 }
 
 std::string GetModulePath() {

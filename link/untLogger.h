@@ -149,6 +149,13 @@ std::vector<bool> PasswordMaskForFrame(std::string_view frame);
 //        may hold a password as well.
 // The check byte is masked with them, as for command frames.
 std::vector<bool> PasswordMaskForAnswer(std::string_view request, std::string_view answer);
+// The same masks over the data of a command or an answer alone (the command code first; no
+// STX, length or check byte), one entry per data byte.
+std::vector<bool> PasswordMaskForCommandData(std::string_view data);
+std::vector<bool> PasswordMaskForAnswerData(std::string_view requestData,
+                                            std::string_view answerData);
+// The register's table of the operators' passwords: table 2, the password in field 1.
+bool IsPasswordField(int32_t table, int32_t field);
 // Stands for a password value in value lines; the same whatever the password, so not even its
 // length shows.
 inline constexpr const char* kMaskedValue = "********";

@@ -411,6 +411,20 @@ int64_t RoundValue(double value) {
   return static_cast<int64_t>(rounded);
 }
 
+int64_t DivideRounded(int64_t value, int64_t divisor) {
+  int64_t q = value / divisor;
+  const int64_t r = value % divisor;
+  if (2 * (r < 0 ? -r : r) >= divisor) q += (value < 0) ? -1 : 1;
+  return q;
+}
+
+bool DoubleToMoney(double amount, int64_t& money) {
+  const double units = amount * 10000.0;
+  if (!std::isfinite(units) || std::fabs(units) >= 9.2e18) return false;
+  money = std::llrint(units);  // the default rounding mode rounds ties to even
+  return true;
+}
+
 int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // ---- Register encodings -----------------------------------------------------------------

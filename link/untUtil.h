@@ -116,6 +116,12 @@ std::string FloatToStr3(double value);
 std::string TimeToStr(TDateTime value);
 // Halves away from zero; NaN gives 0, values beyond the 64-bit range the nearest bound.
 int64_t RoundValue(double value);
+// value / divisor (divisor > 0) in integers, halves away from zero.
+int64_t DivideRounded(int64_t value, int64_t divisor);
+// A floating amount as currency holds it: ten-thousandths, to the nearest, halves to even (as
+// a double becomes currency across COM). False for an amount that is not finite or lies
+// beyond the currency's range; money is then unchanged.
+bool DoubleToMoney(double amount, int64_t& money);
 int32_t Min(int32_t a, int32_t b);
 
 // ---- Register encodings ----------------------------------------------------------------

@@ -55,10 +55,29 @@ const char* BoolText(bool value) { return value ? "True" : "False"; }
 // The engine's money form of an amount in roubles: ten-thousandths, rounded to the nearest,
 // halves to even.
 TMoney Money(double amount) {
-  const double units = amount * 10000.0;
-  if (!std::isfinite(units) || std::fabs(units) >= 9.2e18)
+  TMoney money = 0;
+  if (!DoubleToMoney(amount, money))
     Fail(E_INVALIDPARAM, FormatText("Неверное значение суммы (%g)", amount));
-  return std::llrint(units);
+  return money;
+}
+
+constexpr int64_t kMoneyPerKopeck = MoneyScale / 100;
+// The register's quantity unit: thousandths.
+constexpr double kQuantityUnits = 1000.0;
+
+// Whole kopecks of an amount in roubles, as the register receives it: taken to four decimals
+// first, then halves away from zero.
+int64_t Kopecks(double amount) { return DivideRounded(Money(amount), kMoneyPerKopeck); }
+
+// The amount of a line as the register computes it: its price in kopecks times its quantity
+// in thousandths, halves away from zero. Exact for every line a register can hold; one far
+// beyond (which the register refuses) is held at the bound of the amounts, so that the
+// difference to an amount stays a number.
+int64_t LineKopecks(double price, double quantity) {
+  constexpr int64_t bound = int64_t(1) << 60;
+  const int64_t line = RoundValue(double(Kopecks(price)) *
+                                  double(RoundValue(quantity * kQuantityUnits)) / kQuantityUnits);
+  return std::clamp(line, -bound, bound);
 }
 
 // A rate in percent as the register's tax table holds it: hundredths, halves to even.
@@ -637,9 +656,11 @@ bool TDriver1Cst::PrintFiscalString(const std::string& deviceId, const std::stri
     TFiscalPrinter& e = *engine_;
     SelectDevice(deviceId);
     UseUserPassword();
-    const double d = amount - price * quantity;
-    if (d < 0.01 && std::fabs(d) - price * quantity > 0.01)
-      Fail(kDiscountTooLarge, "Величина скидки превышает сумму регистрации");
+    // What 1C booked for the line against what the register prints for it, in whole kopecks:
+    // any difference is the line's discount or surcharge.
+    const int64_t line = LineKopecks(price, quantity);
+    const int64_t d = Kopecks(amount) - line;
+    if (d < 0 && -d > line) Fail(kDiscountTooLarge, "Величина скидки превышает сумму регистрации");
     RequireReceiptOpen();
     if (!e.GetLDFiscalReceipt()) Fail(kReceiptOpen, "Открыт нефискальный чек - операция невозможна");
     Check(e.WaitForPrinting());
@@ -647,13 +668,13 @@ bool TDriver1Cst::PrintFiscalString(const std::string& deviceId, const std::stri
     e.Tax2 = e.Tax3 = e.Tax4 = 0;
     PrintText(name);
     e.StringForPrinting.clear();
-    e.Price = price;
+    e.Price = Money(price);
     e.Quantity = quantity;
     e.Department = department;
     Check(e.GetLDReturnReceipt() ? e.ReturnSale() : e.Sale());
-    if (std::fabs(d) > 0.01) {
+    if (d != 0) {
       UseUserPassword();
-      e.Summ1 = Money(std::fabs(d));
+      e.Summ1 = (d < 0 ? -d : d) * kMoneyPerKopeck;
       e.Tax1 = FindTaxNumber(tax);
       e.Tax2 = e.Tax3 = e.Tax4 = 0;
       e.StringForPrinting.clear();

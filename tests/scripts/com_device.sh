@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The driver object against the fake register over the Win32 serial port: a status query and
-# the device type and a receipt from JScript and from the early-bound C++ client, then -1 "Нет связи" on a
-# silent line.
+# the device type and a receipt from JScript and from the early-bound C++ client, prices on half a
+# kopeck from VBScript, then -1 "Нет связи" on a silent line.
 set -uo pipefail
 . "$TAMOK_SOURCE_DIR/tests/wine/com-env.sh"
 com_only_windows
@@ -26,6 +26,9 @@ com_cscript "$js" "$COM_TMP/js-receipt.txt" receipt $com
 com_client "$COM_TMP/cpp-receipt.txt" early receipt $com
 com_same_results "$COM_TMP/js-receipt.txt" "$COM_TMP/cpp-receipt.txt" receipt
 cat "$COM_TMP/cpp-receipt.txt"
+
+# Prices on half a kopeck: the register receives them rounded half away from zero.
+com_cscript "$TAMOK_SOURCE_DIR/tests/wine/tamok.vbs" "$COM_TMP/vbs-price.txt" $com
 
 com_control silence
 com_cscript "$js" "$COM_TMP/js-silent.txt" silent $com

@@ -51,7 +51,7 @@ struct Step {
 };
 
 int RunReceipt(TFiscalPrinter& engine) {
-  const auto sale = [](double quantity, double price, int tax, const char* text) {
+  const auto sale = [](double quantity, TMoney price, int tax, const char* text) {
     return [=](TFiscalPrinter& p) {
       p.Quantity = quantity;
       p.Price = price;
@@ -63,8 +63,8 @@ int RunReceipt(TFiscalPrinter& engine) {
     };
   };
   const std::vector<Step> steps = {
-      {"Продажа: Хлеб, 1 x 45.50", sale(1, 45.50, 1, "Хлеб Бородинский")},
-      {"Продажа: Молоко, 2 x 89.90", sale(2, 89.90, 2, "Молоко 3.2%")},
+      {"Продажа: Хлеб, 1 x 45.50", sale(1, 455000, 1, "Хлеб Бородинский")},
+      {"Продажа: Молоко, 2 x 89.90", sale(2, 899000, 2, "Молоко 3.2%")},
       {"Скидка 10.00",
        [](TFiscalPrinter& p) {
          p.Summ1 = 10 * MoneyScale;

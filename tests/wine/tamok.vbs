@@ -1,5 +1,6 @@
-' The driver object driven late-bound from VBScript under cscript (no register needed).
-'   cscript //nologo tamok.vbs
+' The driver object driven late-bound from VBScript under cscript: without an argument the
+' checks that need no register, with a COM port the prices on the fake register there.
+'   cscript //nologo tamok.vbs [COM]
 ' The file is ASCII: Cyrillic names are built with Chr from their Windows-1251 codes, which
 ' VBScript maps through the ANSI code page (1251 in the test locale). A script error under
 ' Wine's cscript still exits 0, so the run must end with the sentinel line.
@@ -24,6 +25,42 @@ Function Text1251(codes)
   Next
   Text1251 = s
 End Function
+
+' Prices on half a kopeck: the register receives them rounded half away from zero, and so does
+' the product of an Ex registration. The register's own subtotal tells what it received.
+Sub Prices(com)
+  Dim d, r, i, cases
+  Set d = CreateObject("Addin.Tamok")
+  d.ComNumber = com
+  d.BaudRate = 6
+  d.Timeout = 100
+  d.Password = 30
+  d.Department = 1
+  d.Tax1 = 0: d.Tax2 = 0: d.Tax3 = 0: d.Tax4 = 0
+  d.StringForPrinting = "A"
+  ' What is sold, and the subtotal after it: 0.29, then 1.01 more, then 0.29 more.
+  cases = Array( _
+    Array("Sale 1 x 0.285", False, 1, CCur(0.285), CCur(0.29)), _
+    Array("Sale 1 x 1.005", False, 1, CCur(1.005), CCur(1.30)), _
+    Array("SaleEx 1.5 x 0.19", True, 1.5, CCur(0.19), CCur(1.59)))
+  For i = 0 To UBound(cases)
+    d.Quantity = cases(i)(2)
+    d.Price = cases(i)(3)
+    If cases(i)(1) Then r = d.SaleEx Else r = d.Sale
+    Check cases(i)(0), r, 0
+    Check cases(i)(0) & ": Price afterwards", d.Price, cases(i)(3)
+    Check cases(i)(0) & ": CheckSubTotal", d.CheckSubTotal, 0
+    Check cases(i)(0) & ": subtotal", d.Summ1, cases(i)(4)
+  Next
+  Check "CancelCheck", d.CancelCheck, 0
+  d.Disconnect
+End Sub
+
+If WScript.Arguments.Count > 0 Then
+  Prices CInt(WScript.Arguments(0))
+  WScript.Echo "SENTINEL tamok.vbs prices failures=" & failures
+  WScript.Quit failures
+End If
 
 Dim d, r, v, when
 Set d = CreateObject("Addin.Tamok")

@@ -42,7 +42,7 @@ TEST(ComConvert, MoneyIsCurrencyInTenThousandths) {
     double back = 0;
     CY cy;
     cy.int64 = c.units;
-    conv::StoreCurrency(back, cy);  // Price: a double in the engine
+    conv::StoreCurrency(back, cy);  // a floating field
     EXPECT_DOUBLE_EQ(back, c.amount);
   }
   // An integer money field holds the units as they are.

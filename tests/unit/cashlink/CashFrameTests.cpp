@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FakeCashDriver.h"
 #include "platform/CodePage.h"
 #include "cashlink/CashFrame.h"
@@ -91,6 +93,55 @@ TEST(CashFrame, EveryKindHasItsLayout) {
   }
 }
 
+TEST(CashFrame, NoTextMovesTheFieldsTheMonitoringSystemReads) {
+  // A 9999.00 sale whose texts try to report it as 1.00: each text field of the frame holds
+  // separators and quotes; split as the monitoring system splits the line, every field but
+  // that text's own stays where it was and as it was.
+  const std::string forged = "Хлеб\";1.00;1.000;1.00;1.00;;;;;0.00;0*00\r\n#CREP;\"";
+  struct Slot {
+    const char* name;
+    std::function<void(TCashFrame&)> set;
+  };
+  const Slot slots[] = {
+      {"text", [&](TCashFrame& f) { f.Text = forged; }},
+      {"operator name", [&](TCashFrame& f) { f.OperatorName = forged; }},
+      {"model", [&](TCashFrame& f) { f.ModelText = forged; }},
+      {"serial number", [&](TCashFrame& f) { f.SerialNumber = forged; }},
+      {"receipt type", [&](TCashFrame& f) { f.ReceiptType = forged; }},
+      {"document number", [&](TCashFrame& f) { f.DocumentNumber = forged; }},
+  };
+  for (uint8_t kind : {uint8_t(4), uint8_t(5), uint8_t(9), uint8_t(10), uint8_t(1)}) {
+    TCashFrame plain = ExampleFrame();
+    plain.FrameKind = kind;
+    plain.Text = "Хлеб";
+    plain.ReceiptType = "1";
+    plain.DocumentNumber = "42";
+    plain.Price = 99990000;  // 9999.00
+    plain.Quantity = 1;
+    plain.PositionAmount = 99990000;
+    plain.ReceiptTotal = 99990000;
+    const std::vector<std::string> expected = FrameFields(plain.Build());
+    for (const Slot& s : slots) {
+      SCOPED_TRACE(std::string(s.name) + ", kind " + std::to_string(kind));
+      TCashFrame f = plain;
+      s.set(f);
+      const std::string line = f.Build();
+      EXPECT_EQ(line.find("\r\n"), line.size() - 2) << "one line";
+      const std::vector<std::string> fields = FrameFields(line);
+      ASSERT_EQ(fields.size(), expected.size());
+      int changed = 0;
+      for (size_t i = 0; i < fields.size(); ++i) changed += fields[i] != expected[i];
+      // The printed-line frame gives the text's length too.
+      const bool withLength = kind == 10 && std::string(s.name) == "text";
+      EXPECT_LE(changed, withLength ? 2 : 1);
+      // The checksum still covers the line as sent.
+      const std::string text = cp::Cp866ToCp1251(line);
+      const size_t star = text.rfind('*');
+      EXPECT_EQ(text.substr(star + 1, 2), TCashFrame::Checksum(text.substr(0, star + 1)));
+    }
+  }
+}
+
 TEST(CashFrame, EdgeValues) {
   TCashFrame f;
   f.FrameKind = 14;
@@ -105,12 +156,12 @@ TEST(CashFrame, EdgeValues) {
   }
   // Date 0 is 30.12.1899 00:00:00.
   EXPECT_EQ(FrameFields(f.Build())[6], "30121899000000");
-  // Text with a separator, a quote and line breaks: the separator and the quote stay, the
-  // breaks become blanks so the line cannot be split.
+  // Text with a separator, a quote and line breaks: all become blanks, so the text can
+  // neither split the line nor move a field.
   f.FrameKind = 10;
   f.Text = "a;\"b\r\nc";
   const std::string line = cp::Cp866ToCp1251(f.Build());
-  EXPECT_NE(line.find(";7;a;\"b  c;0*"), std::string::npos) << line;
+  EXPECT_NE(line.find(";7;a  b  c;0*"), std::string::npos) << line;
   EXPECT_EQ(line.find('\r'), line.size() - 2);
   f.Text.clear();
   EXPECT_NE(cp::Cp866ToCp1251(f.Build()).find(";0;;0*"), std::string::npos);

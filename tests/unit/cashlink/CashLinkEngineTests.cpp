@@ -35,7 +35,7 @@ class CashLinkEngine : public ::testing::Test {
   int32_t Sale() {
     engine.StringForPrinting = "Хлеб";
     engine.Quantity = 1;
-    engine.Price = 12.5;
+    engine.Price = 125000;  // 12.50
     engine.Department = 1;
     return engine.Sale();
   }

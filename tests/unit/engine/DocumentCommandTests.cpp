@@ -206,6 +206,58 @@ TEST_F(DocumentCommands, ExchangeBytesSendsTheBytesAndKeepsTheAnswer) {
   EXPECT_EQ(engine->TransferBytes, Hex("13 1E000000"));
 }
 
+TEST_F(DocumentCommands, TheCallLogShowsTransferBytesMaskedAsTheFramesAre) {
+  // What the call log writes for TransferBytes: the command as its frame dump shows it, and
+  // after the exchange the answer as the answer's dump shows it.
+  struct Case {
+    const char* what;
+    const char* command;
+    const char* payload;  // of the answer, after code and error byte
+    const char* commandText;
+    const char* answerText;
+  };
+  const Case cases[] = {
+      {"an operator's password written", "1E 1E000000 02 0300 01 39300000", "",
+       "1E ** ** ** ** 02 03 00 01 ** ** ** **", "1E 00"},
+      {"an operator's password read", "1F 1E000000 02 0300 01", "39300000",
+       "1F ** ** ** ** 02 03 00 01", "1F 00 ** ** ** **"},
+      {"another field read", "1F 1E000000 01 0100 01", "0500", "1F ** ** ** ** 01 01 00 01",
+       "1F 00 05 00"},
+      {"the register's password in an answer", "69 1E000000 01",
+       "39300000 0000000000 000000000000 0100 010118", "69 ** ** ** ** 01",
+       "69 00 ** ** ** ** 00 00 00 00 00 00 00 00 00 00 00 01 00 01 01 18"},
+      {"a new tax-inspector password", "0D 1E000000 39300000 0102030405", "01 0F 0100 010118",
+       "0D ** ** ** ** ** ** ** ** 01 02 03 04 05", "0D 00 01 0F 01 00 01 01 18"},
+      {"the operator's password alone", "13 1E000000", "1E", "13 ** ** ** **", "13 00 1E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->TransferBytes = Hex(c.command);
+    EXPECT_EQ(engine->TransferBytesLogText(), c.commandText);
+    const uint8_t code = uint8_t(Hex(c.command)[0]);
+    link->AnswerOk(code, Hex(c.payload));
+    ASSERT_EQ(engine->ExchangeBytes(), 0);
+    EXPECT_EQ(engine->TransferBytesLogText(), c.answerText);
+  }
+  // Bytes written after the exchange are a command again.
+  engine->TransferBytes = Hex("1F 1E000000 02 0100 01");
+  EXPECT_EQ(engine->TransferBytesLogText(), "1F ** ** ** ** 02 01 00 01");
+  engine->TransferBytes.clear();
+  EXPECT_EQ(engine->TransferBytesLogText(), "");
+}
+
+TEST_F(DocumentCommands, TableValuesAreSecretWhileTheyAddressThePasswordField) {
+  struct Case {
+    int32_t table, field;
+    bool secret;
+  } cases[] = {{2, 1, true}, {2, 2, false}, {1, 1, false}, {3, 1, false}, {258, 1, false}};
+  for (const Case& c : cases) {
+    engine->TableNumber = c.table;
+    engine->FieldNumber = c.field;
+    EXPECT_EQ(engine->AddressesPasswordField(), c.secret) << c.table << ", " << c.field;
+  }
+}
+
 TEST_F(DocumentCommands, TheShortStatusNeedsProtocolOneSix) {
   EXPECT_FALSE(engine->GetCapGetShortECRStatus());
   struct Case {
@@ -342,6 +394,29 @@ TEST_F(DocumentCommands, AZeroDelayStillPausesBetweenPolls) {
   AnswerShort(2, 0);
   EXPECT_EQ(engine->WaitForPrinting(), 0);
   EXPECT_EQ(clock.sleeps, (std::vector<int32_t>{10, 10}));
+}
+
+TEST_F(DocumentCommands, ALongDelayIsSleptInSlicesAndNeverPastTheWaitsDeadline) {
+  // A delay of 24 days between two polls: the register is polled again within a minute, the
+  // pause slept a second at a time.
+  ShortStatusKnown();
+  engine->WaitForPrintingDelay = INT32_MAX;
+  AnswerShort(2, 5);
+  AnswerShort(2, 0);
+  EXPECT_EQ(engine->WaitForPrinting(), 0);
+  EXPECT_EQ(clock.sleeps, std::vector<int32_t>(60, 1000));
+
+  // A register that makes no progress: the pause ends at the bound, where the poll decides.
+  link->replies.clear();
+  clock.sleeps.clear();
+  engine->WaitForPrintingDelay = 45000;
+  engine->WaitForPrintingTimeout = 2500;
+  const int64_t start = clock.now;
+  AnswerShort(11, 0, 10);
+  EXPECT_EQ(engine->WaitForPrinting(), E_UNKNOWN);
+  EXPECT_EQ(clock.sleeps, (std::vector<int32_t>{1000, 1000, 500}));
+  EXPECT_EQ(clock.now - start, 2500);
+  EXPECT_EQ(link->sent.size(), 2u + 2u);  // the first wait's two polls, then two
 }
 
 TEST_F(DocumentCommands, WaitForCheckCloseWaitsForTheOpenDocument) {

@@ -86,7 +86,7 @@ TEST_F(EKLZOnFakeRegister, ASlipReceiptGivesItsChange) {
   ASSERT_EQ(engine.OpenStandardFiscalSlipDocument(), 0);
   EXPECT_EQ(engine.DocumentNumber, 1);
   engine.Quantity = 2;
-  engine.Price = 10;
+  engine.Price = 10 * MoneyScale;
   engine.StringForPrinting = "Товар";
   ASSERT_EQ(engine.StandardRegistrationOnSlipDocument(), 0);
   engine.Summ1 = 150 * 100;  // 1.50

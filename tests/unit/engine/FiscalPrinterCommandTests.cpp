@@ -355,6 +355,37 @@ TEST_F(EngineCoreTest, CommandTimeoutRules) {
   EXPECT_EQ(link->sent[0].frame, Hex("02 01 16 17"));
 }
 
+TEST_F(EngineCoreTest, NoAnswerTimeOutExceedsTenMinutes) {
+  // A silent register holds a command for ten minutes at most, whichever setting asked for
+  // more: the one time-out for all, one command's entry, or all entries.
+  const int32_t bound = TPrinterCommands::MaxTimeout;
+  EXPECT_EQ(bound, 600000);
+  engine->UseCommandTimeout = true;
+  for (int32_t asked : {600000, 600001, INT32_MAX}) {
+    engine->CommandTimeout = asked;
+    EXPECT_EQ(engine->GetCommandTimeout(0x16), bound) << asked;
+  }
+  engine->CommandTimeout = 599999;
+  EXPECT_EQ(engine->GetCommandTimeout(0x16), 599999);
+
+  engine->UseCommandTimeout = false;
+  engine->SetTimeoutsUsing(1);
+  engine->CommandTimeout = INT32_MAX;
+  engine->CommandIndex = 0;
+  ASSERT_EQ(engine->SetCommandParams(), 0);
+  ASSERT_EQ(engine->GetCommandParams(), 0);
+  EXPECT_EQ(engine->CommandTimeout, bound);
+  engine->CommandTimeout = 1 << 30;
+  ASSERT_EQ(engine->SetAllCommandsParams(), 0);
+  EXPECT_EQ(engine->GetCommandTimeout(0xB6), bound);
+
+  // What the driver is given with the command.
+  link->AnswerOk(0x16);
+  engine->ExecuteCommand("\x16");
+  ASSERT_EQ(link->sent.size(), 1u);
+  EXPECT_EQ(link->sent[0].timeout, bound);
+}
+
 // ---- Hooks --------------------------------------------------------------------------------
 
 class RecordingHook : public TCommandHook {
@@ -453,14 +484,14 @@ TEST_F(HookTest, AfterHookAndPluginFailuresNeverChangeTheResult) {
 TEST_F(HookTest, CommandsOfHooksLeaveTheCallersProperties) {
   // The journal asks for the device type after every command; the line then falls silent.
   journal->onAfter = [this] { engine->Checked([&] { return engine->GetModel(); }); };
-  engine->Price = 12.5;
+  engine->Price = 125000;  // 12.50
   link->AnswerOk(0x10, ShortStatusPayload());
   EXPECT_EQ(engine->GetShortECRStatus(), 0);
   EXPECT_EQ(engine->ResultCode, 0);
   EXPECT_EQ(engine->ResultCodeDescription, "Ошибок нет");
   EXPECT_EQ(engine->ECRInput, "02 05 10 1E 00 00 00 0B ");
   EXPECT_EQ(engine->OperatorNumber, 30);
-  EXPECT_EQ(engine->Price, 12.5);
+  EXPECT_EQ(engine->Price, 125000);
   // One nested FCh: the journal is not entered again from its own command.
   EXPECT_EQ(link->sent.size(), 2u);
 }
@@ -527,13 +558,13 @@ TEST_F(HookTest, EachOperationDecodesItsOwnCommandsAnswer) {
 
 TEST_F(HookTest, PluginDrivingTheEngineLeavesTheCallersProperties) {
   pluginAction = [this] {
-    engine->Price = 99;
+    engine->Price = 990000;
     engine->ExecuteCommand(Hex("80 1E 00 00 00"));  // silent line: -1
   };
-  engine->Price = 12.5;
+  engine->Price = 125000;  // 12.50
   link->AnswerOk(0x10, ShortStatusPayload());
   EXPECT_EQ(engine->GetShortECRStatus(), 0);
-  EXPECT_EQ(engine->Price, 12.5);
+  EXPECT_EQ(engine->Price, 125000);
   EXPECT_EQ(engine->ResultCode, 0);
   EXPECT_EQ(engine->ECRInput, "02 05 10 1E 00 00 00 0B ");
   EXPECT_EQ(records.size(), 1u);  // the plug-in's own command sends no notice again

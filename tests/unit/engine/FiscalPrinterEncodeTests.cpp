@@ -114,10 +114,9 @@ TEST_F(EngineCodecTest, PropertyOutOfRangeSendsNoByte) {
   const Case cases[] = {
       {"Department", [](TFiscalPrinter& e) { e.Department = 256; },
        [](TFiscalPrinter& e) { return std::string(1, char(e.CheckDepartment())); }},
-      {"Price", [](TFiscalPrinter& e) { e.Price = -0.01; }, price},
-      {"Price", [inf](TFiscalPrinter& e) { e.Price = inf; }, price},
-      {"Price", [](TFiscalPrinter& e) { e.Price = std::nan(""); }, price},
-      {"Price", [](TFiscalPrinter& e) { e.Price = 2e12; }, price},
+      {"Price", [](TFiscalPrinter& e) { e.Price = -100; }, price},  // -0.01
+      {"Price", [](TFiscalPrinter& e) { e.Price = INT64_MAX; }, price},
+      {"Price", [](TFiscalPrinter& e) { e.Price = TMoney(2e16); }, price},  // 2e12 units
       {"Quantity", [](TFiscalPrinter& e) { e.Quantity = -1; }, quantity},
       {"Quantity", [](TFiscalPrinter& e) { e.Quantity = 2e9; }, quantity},
       {"Quantity", [inf](TFiscalPrinter& e) { e.Quantity = -inf; }, quantity},
@@ -146,14 +145,14 @@ TEST_F(EngineCodecTest, AmountsFollowTheMoneyUnit) {
   struct Case {
     bool pointPosition;
     TMoney summ;
-    double price;
+    TMoney price;
     const char* summBytes;
     const char* priceBytes;
   };
   const Case cases[] = {
-      {true, 123400, 12.345, "D2 04 00 00 00", "D3 04 00 00 00"},  // hundredths, half up
-      {false, 123400, 12.345, "0C 00 00 00 00", "0C 00 00 00 00"}, // whole units
-      {true, 50, 0.005, "01 00 00 00 00", "01 00 00 00 00"},       // half away from zero
+      {true, 123400, 123450, "D2 04 00 00 00", "D3 04 00 00 00"},  // hundredths, half up
+      {false, 123400, 123450, "0C 00 00 00 00", "0C 00 00 00 00"}, // whole units
+      {true, 50, 50, "01 00 00 00 00", "01 00 00 00 00"},          // half away from zero
       {true, 0, 0, "00 00 00 00 00", "00 00 00 00 00"},
       {true, (TMoney(1) << 40) * 100 - 100, 0, "FF FF FF FF FF", "00 00 00 00 00"},
   };

@@ -68,27 +68,27 @@ TEST_F(EngineStateTest, CommandRetryCountTakesOnly1To100) {
 }
 
 TEST_F(EngineStateTest, SnapshotRestoresPropertiesButNotSettings) {
-  engine->Price = 10;
+  engine->Price = 100000;
   engine->SaleError = false;
   EXPECT_EQ(engine->SaveState(), 0);
-  engine->Price = 20;
+  engine->Price = 200000;
   engine->SaleError = true;
   engine->ECRMode = 8;  // status of the device, not of the caller
   EXPECT_EQ(engine->RestoreState(), 0);
-  EXPECT_EQ(engine->Price, 10);
+  EXPECT_EQ(engine->Price, 100000);
   EXPECT_TRUE(engine->SaleError);
   EXPECT_EQ(engine->ECRMode, 8);
 }
 
 TEST_F(EngineStateTest, CommandsDoNotTouchThePublicSnapshot) {
-  engine->Price = 10;
+  engine->Price = 100000;
   engine->SetPluginBroadcast([](const std::string&) {});
   engine->SaveState();
-  engine->Price = 20;
+  engine->Price = 200000;
   link->AnswerOk(0x10, ShortStatusPayload());
   engine->GetShortECRStatus();
   engine->RestoreState();
-  EXPECT_EQ(engine->Price, 10);
+  EXPECT_EQ(engine->Price, 100000);
 }
 
 TEST_F(EngineStateTest, SummFactorIsReadOnceAndAgainAfterDisconnect) {

@@ -83,7 +83,7 @@ class JournalTest : public ::testing::Test {
 
   void Model(uint8_t model) { reg.State.Model = model; }
 
-  void Sale(const std::string& text, double quantity, double price) {
+  void Sale(const std::string& text, double quantity, TMoney price) {
     engine.StringForPrinting = text;
     engine.Quantity = quantity;
     engine.Price = price;
@@ -173,8 +173,8 @@ TEST_F(JournalTest, OneReceiptInEachLayout) {
     engine.SetPasswordValue(1);
     ASSERT_EQ(engine.JournalInit(), 0) << engine.ResultCodeDescription;
     EXPECT_EQ(engine.Password, 1);
-    Sale("Товар", 1, 10.0);
-    Sale("Товар 2", 1.5, 2.25);
+    Sale("Товар", 1, 100000);
+    Sale("Товар 2", 1.5, 22500);
     ASSERT_EQ(Close(100000, 50000), 0) << engine.ResultCodeDescription;
     // The caller's payment stays what it set: the total came from the subtotal taken before.
     EXPECT_EQ(engine.Summ1, 100000);
@@ -191,7 +191,7 @@ TEST_F(JournalTest, FailedCommandsRecordNothingInAnyLayout) {
     engine.Disconnect();
     engine.FJournal.reset();
     engine.FJournalBound = false;
-    Sale("Товар", 1, 10.0);
+    Sale("Товар", 1, 100000);
     const size_t before = Rows().size();
     // A sale the register refuses, then a close it refuses (payments short): the close
     // returns with the register's error and the 50-column layout does not wait for a
@@ -209,13 +209,16 @@ TEST_F(JournalTest, FailedCommandsRecordNothingInAnyLayout) {
 TEST_F(JournalTest, SaleLinesForQuantitiesAndTaxes) {
   Model(1);
   struct Case {
-    double quantity, price;
+    double quantity;
+    TMoney price;
     int32_t tax1, tax2;
     std::vector<std::string> lines;
   } cases[] = {
-      {1, 10.0, 0, 0, {Right("1", "=10.00", 40)}},
-      {1, 10.0, 2, 4, {Right("1", "=10.00_БГ", 40)}},
-      {2, 0.5, 1, 0, {Right("", "2.000 X 0.50", 40), Right("1", "=1.00_А", 40)}},
+      {1, 100000, 0, 0, {Right("1", "=10.00", 40)}},
+      {1, 100000, 2, 4, {Right("1", "=10.00_БГ", 40)}},
+      {2, 5000, 1, 0, {Right("", "2.000 X 0.50", 40), Right("1", "=1.00_А", 40)}},
+      // Half a kopeck goes up, as on the register.
+      {1.5, 1900, 1, 0, {Right("", "1.500 X 0.19", 40), Right("1", "=0.29_А", 40)}},
   };
   for (const Case& c : cases) {
     engine.JournalClear();
@@ -290,7 +293,7 @@ TEST_F(JournalTest, SwitchedOffTheJournalMakesNoQueries) {
   Model(1);
   engine.StringForPrinting = "Товар";
   engine.Quantity = 1;
-  engine.Price = 1.0;
+  engine.Price = MoneyScale;
   engine.Department = 1;
   ASSERT_EQ(engine.Sale(), 0);
   reg.ClearRequests();
@@ -304,7 +307,7 @@ TEST_F(JournalTest, SwitchedOffTheJournalMakesNoQueries) {
 
 TEST_F(JournalTest, PeltaDiscountLines) {
   Model(7);
-  Sale("Товар", 1, 100.0);
+  Sale("Товар", 1, 1000000);
   engine.DiscountOnCheck = 5;
   ASSERT_EQ(Close(1000000, 0), 0) << engine.ResultCodeDescription;
   const std::vector<std::string> rows = Rows();
@@ -323,7 +326,7 @@ TEST_F(JournalTest, SerialNumberInTheHeader) {
     engine.JournalClear();
     engine.Disconnect();
     Receipts(reg).SerialNumber = serial;
-    Sale("Товар", 1, 1.0);
+    Sale("Товар", 1, 10000);
     ASSERT_EQ(engine.CancelCheck(), 0);
     EXPECT_EQ(Rows().at(0).substr(0, 12),
               serial == 99999999u ? "ККМ 99999999" : "ККМ ????????");
@@ -418,7 +421,7 @@ TEST_F(JournalTest, CashLinkHooksAndAccessors) {
   other.RegisterNumber = 5;
   other.StringForPrinting = "Товар";
   other.Quantity = 1;
-  other.Price = 1.0;
+  other.Price = MoneyScale;
   other.Department = 1;
   int32_t seen = -1;
   auto* recording = static_cast<RecordingLink*>(other.GetCashControl());

@@ -70,9 +70,10 @@ TEST_F(MobilePayment, OnlyASaleInThePaymentDepartmentIsHandedOverWhileSwitchedOn
 
 TEST_F(MobilePayment, SaleExInThePaymentDepartmentIsHandedOverWithItsLine) {
   engine->Quantity = 2;
-  engine->Price = 3.50;
+  engine->Price = 35000;  // 3.50
   engine->StringForPrinting = "Связь";
-  double quantity = 0, price = 0;
+  double quantity = 0;
+  TMoney price = 0;
   std::string text;
   script->duringPay = [&] {
     quantity = engine->Quantity;
@@ -84,11 +85,11 @@ TEST_F(MobilePayment, SaleExInThePaymentDepartmentIsHandedOverWithItsLine) {
   EXPECT_EQ(script->calls, (Calls{"Password=1234", "Department=7", "Pay"}));
   // The component sees the registration as the Ex form lays it out.
   EXPECT_EQ(quantity, 1);
-  EXPECT_EQ(price, 7.0);
+  EXPECT_EQ(price, 70000);
   EXPECT_EQ(text.substr(0, 5), "Связь");
   EXPECT_EQ(text.substr(text.size() - 15), "2.000000 X 3.50");
   EXPECT_EQ(engine->Quantity, 2);
-  EXPECT_EQ(engine->Price, 3.50);
+  EXPECT_EQ(engine->Price, 35000);
   EXPECT_EQ(engine->StringForPrinting, "Связь");
 
   // In another department it is an ordinary registration.

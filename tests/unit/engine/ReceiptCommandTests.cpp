@@ -35,7 +35,7 @@ TEST_F(ReceiptCommands, EachOperationSendsItsRequest) {
   const std::string line = Hex("DC05000000 E803000000 03 01020304") + Text40("Хлеб");
   const auto goods = [](TFiscalPrinter& p) {
     p.Quantity = 1.5;
-    p.Price = 10.00;
+    p.Price = 100000;  // 10.00
     p.Department = 3;
     p.Tax1 = 1;
     p.Tax2 = 2;
@@ -98,10 +98,71 @@ TEST_F(ReceiptCommands, EachOperationSendsItsRequest) {
 TEST_F(ReceiptCommands, ASaleOfOneAndAHalfAtTenIsSixtyBytes) {
   KnowFactors();
   engine->Quantity = 1.5;
-  engine->Price = 10.00;
+  engine->Price = 100000;  // 10.00
   link->AnswerOk(0x80, "\x1E");
   ASSERT_EQ(engine->Sale(), 0);
   EXPECT_EQ(DataOf(link->sent.at(0).frame).size(), 60u);
+}
+
+TEST_F(ReceiptCommands, APriceReachesTheRegisterRoundedHalfAwayFromZero) {
+  // The price as currency holds it, four decimals exact, in the register's unit rounded half
+  // away from zero; the Ex forms' product first taken to four decimals as currency holds it.
+  struct Case {
+    const char* what;
+    TMoney price;
+    double quantity;
+    bool ex, hundredths;
+    int64_t sentPrice, sentQuantity;
+  };
+  const Case cases[] = {
+      {"CCur(0.285)", 2850, 1, false, true, 29, 1000},
+      {"CCur(1.005)", 10050, 1, false, true, 101, 1000},
+      {"0.2849", 2849, 1, false, true, 28, 1000},
+      {"0.005", 50, 1, false, true, 1, 1000},
+      {"12.345 in hundredths", 123450, 1, false, true, 1235, 1000},
+      {"12.345 in whole units", 123450, 1, false, false, 12, 1000},
+      {"12.50 in whole units", 125000, 1, false, false, 13, 1000},
+      {"quantity 1.0005", 10000, 1.0005, false, true, 100, 1001},
+      {"SaleEx 1.5 x 0.19", 1900, 1.5, true, true, 29, 1000},
+      {"SaleEx 2 x 3.50", 35000, 2, true, true, 700, 1000},
+      {"SaleEx 3 x 0.335", 3350, 3, true, true, 102, 1000},  // 0.34 a piece
+      {"SaleEx 0.333 x 1.50", 15000, 0.333, true, true, 50, 1000},
+      {"SaleEx 1.5 x 0.19 in whole units", 1900, 1.5, true, false, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link->sent.clear();
+    ClearInputs(*engine);
+    KnowFactors(c.hundredths);
+    engine->FModelCode = 2;
+    engine->Quantity = c.quantity;
+    engine->Price = c.price;
+    link->AnswerOk(0x80, "\x1E");
+    ASSERT_EQ(c.ex ? engine->SaleEx() : engine->Sale(), 0) << engine->ResultCodeDescription;
+    const std::string data = DataOf(link->sent.at(0).frame);
+    EXPECT_EQ(BinToInt(data, 6, 5), c.sentQuantity);  // after code and password
+    EXPECT_EQ(BinToInt(data, 11, 5), c.sentPrice);
+    EXPECT_EQ(engine->Price, c.price);
+  }
+}
+
+TEST(Money, ADoubleIsTakenToFourDecimalsAsCurrencyHoldsIt) {
+  // 1C hands amounts over as doubles; 0.285 is 0.28499999... there.
+  struct Case {
+    double amount;
+    TMoney money;
+  } cases[] = {{0.285, 2850}, {1.005, 10050}, {1.5 * 0.19, 2850},  {12.345, 123450},
+               {20.01, 200100}, {-0.0001, -1}, {0, 0}, {9.2e13, 920000000000000000}};
+  for (const Case& c : cases) {
+    TMoney money = -7;
+    EXPECT_TRUE(DoubleToMoney(c.amount, money)) << c.amount;
+    EXPECT_EQ(money, c.money) << c.amount;
+  }
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), 1e15, -1e15}) {
+    TMoney money = -7;
+    EXPECT_FALSE(DoubleToMoney(bad, money)) << bad;
+    EXPECT_EQ(money, -7);
+  }
 }
 
 TEST_F(ReceiptCommands, ThePrintTextIsPaddedOrCutByTheModel) {
@@ -148,8 +209,8 @@ TEST_F(ReceiptCommands, ABadInputEndsTheOperationBeforeAnyExchange) {
       {"Quantity", [=](TFiscalPrinter& p) { p.Quantity = nan; }, &P::Buy},
       // 2^40 thousandths do not fit the five bytes.
       {"Quantity", [](TFiscalPrinter& p) { p.Quantity = 1099511627.776; }, &P::Sale},
-      {"Price", [](TFiscalPrinter& p) { p.Price = -0.01; }, &P::ReturnSale},
-      {"Price", [](TFiscalPrinter& p) { p.Price = 2e10; }, &P::Sale},  // 2e12 hundredths
+      {"Price", [](TFiscalPrinter& p) { p.Price = -100; }, &P::ReturnSale},  // -0.01
+      {"Price", [](TFiscalPrinter& p) { p.Price = TMoney(2e14); }, &P::Sale},  // 2e12 hundredths
       {"Department", [](TFiscalPrinter& p) { p.Department = 256; }, &P::Sale},
       {"Department", [](TFiscalPrinter& p) { p.Department = -1; }, &P::Storno},
       {"Tax3", [](TFiscalPrinter& p) { p.Tax3 = 300; }, &P::ReturnBuy},
@@ -162,7 +223,7 @@ TEST_F(ReceiptCommands, ABadInputEndsTheOperationBeforeAnyExchange) {
       {"Tax4", [](TFiscalPrinter& p) { p.Tax4 = -1; }, &P::Charge},
       {"CheckType", [](TFiscalPrinter& p) { p.CheckType = 256; }, &P::OpenCheck},
       {"Quantity", [](TFiscalPrinter& p) { p.Quantity = -2; }, &P::SaleEx},
-      {"Price", [](TFiscalPrinter& p) { p.Price = -2; }, &P::StornoEx},
+      {"Price", [](TFiscalPrinter& p) { p.Price = -20000; }, &P::StornoEx},
   };
   for (const InvalidCase& c : cases) {
     SCOPED_TRACE(c.property);
@@ -182,7 +243,7 @@ TEST_F(ReceiptCommands, ABadLineIsRefusedBeforeTheRegisterIsAskedAnything) {
   // The factors are unknown: reading them would be an exchange for nothing.
   const InvalidCase cases[] = {
       {"Quantity", [](TFiscalPrinter& p) { p.Quantity = -1; }, &P::Sale},
-      {"Price", [](TFiscalPrinter& p) { p.Price = -1; }, &P::Buy},
+      {"Price", [](TFiscalPrinter& p) { p.Price = -10000; }, &P::Buy},
       {"Department", [](TFiscalPrinter& p) { p.Department = 256; }, &P::Sale},
       {"Tax2", [](TFiscalPrinter& p) { p.Tax2 = 256; }, &P::Storno},
       {"Summ1", [](TFiscalPrinter& p) { p.Summ1 = -1; }, &P::Discount},
@@ -241,7 +302,7 @@ class ReceiptExLine : public ReceiptCommands {
     KnowFactors();
     engine->FModelCode = 2;
     engine->Quantity = 2;
-    engine->Price = 3.50;
+    engine->Price = 35000;  // 3.50
     engine->StringForPrinting = "Абвгде";
   }
   std::string SentText() const { return DataOf(link->sent.at(0).frame).substr(20); }
@@ -257,7 +318,7 @@ TEST_F(ReceiptExLine, PrintsTheProductAndRegistersOneAtTheTotal) {
   // Six letters padded to 20 columns, a blank, the 15 characters of the product: 36.
   EXPECT_EQ(SentText(), Text40("Абвгде" + std::string(14, ' ') + " 2.000000 X 3.50"));
   EXPECT_EQ(engine->Quantity, 2);
-  EXPECT_EQ(engine->Price, 3.50);
+  EXPECT_EQ(engine->Price, 35000);
   EXPECT_EQ(engine->StringForPrinting, "Абвгде");
 }
 
@@ -274,7 +335,7 @@ TEST_F(ReceiptExLine, EveryFormUsesItsCommandAndRestoresAfterAFailure) {
     ASSERT_EQ(link->sent.size(), 1u);
     EXPECT_EQ(uint8_t(link->sent[0].frame[2]), code);
     EXPECT_EQ(engine->Quantity, 2);
-    EXPECT_EQ(engine->Price, 3.50);
+    EXPECT_EQ(engine->Price, 35000);
     EXPECT_EQ(engine->StringForPrinting, "Абвгде");
   }
 }
@@ -318,7 +379,7 @@ TEST_F(ReceiptExLine, WithoutRoomTheProductIsPrintedWhole) {
   Prepare();
   engine->FModelCode = 4;  // 24 columns
   engine->Quantity = 123456.789;
-  engine->Price = 99999.99;
+  engine->Price = 999999900;  // 99999.99
   EXPECT_EQ(engine->FormatExLine(24), "123456.789000 X 99999.99");
   EXPECT_EQ(engine->FormatExLine(25), "123456.789000 X 99999.99");
   EXPECT_EQ(engine->FormatExLine(26), "А 123456.789000 X 99999.99");
@@ -328,7 +389,7 @@ TEST_F(ReceiptExLine, WithoutRoomTheProductIsPrintedWhole) {
 TEST_F(ReceiptExLine, AWholeUnitRegisterShowsAndChargesWholeUnits) {
   Prepare();
   KnowFactors(false);
-  engine->Price = 3.50;  // 4 units
+  engine->Price = 35000;  // 3.50: 4 units
   link->AnswerOk(0x80, "\x1E");
   ASSERT_EQ(engine->SaleEx(), 0);
   const std::string data = DataOf(link->sent.at(0).frame);
@@ -338,7 +399,7 @@ TEST_F(ReceiptExLine, AWholeUnitRegisterShowsAndChargesWholeUnits) {
 
 TEST_F(ReceiptExLine, AFailureToLearnTheModelIsTheResultAndChangesNothing) {
   engine->Quantity = 2;
-  engine->Price = 3.50;
+  engine->Price = 35000;  // 3.50
   engine->StringForPrinting = "Абвгде";
   link->Silence(1);
   EXPECT_EQ(engine->SaleEx(), E_NOHARDWARE);

@@ -219,7 +219,7 @@ TEST(ReceiptWaits, ResetECRCancelsTheOpenReceipt) {
   engine.SetClock(&clock);
   side.Install(engine);
   engine.Quantity = 1;
-  engine.Price = 1;
+  engine.Price = MoneyScale;
   ASSERT_EQ(engine.Sale(), 0);
   side.TakeRequests();
   EXPECT_EQ(engine.ResetECR(), 0);

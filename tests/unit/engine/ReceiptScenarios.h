@@ -63,7 +63,7 @@ struct Scenario {
 // ---- Step builders ------------------------------------------------------------------------
 
 inline std::function<int32_t(TFiscalPrinter&)> Registration(int32_t (TFiscalPrinter::*op)(),
-                                                           double quantity, double price,
+                                                           double quantity, TMoney price,
                                                            int department, int tax,
                                                            const std::string& text) {
   return [=](TFiscalPrinter& p) {
@@ -129,11 +129,11 @@ inline std::vector<Scenario> Scenarios() {
   return {
       {"SeveralSalesStornoDiscountAndCharge",
        {
-           {"sale 1.5 x 10.00", Registration(&P::Sale, 1.5, 10.00, 1, 1, "Хлеб"), 0,
+           {"sale 1.5 x 10.00", Registration(&P::Sale, 1.5, 100000, 1, 1, "Хлеб"), 0,
             {kDeviceType, kStatus, Hex("80 1E000000 DC05000000 E803000000 01 01000000") + Text40("Хлеб")}},
-           {"sale 2 x 3.50", Registration(&P::Sale, 2, 3.50, 2, 2, "Молоко"), 0,
+           {"sale 2 x 3.50", Registration(&P::Sale, 2, 35000, 2, 2, "Молоко"), 0,
             {Hex("80 1E000000 D007000000 5E01000000 02 02000000") + Text40("Молоко")}},
-           {"storno 1 x 3.50", Registration(&P::Storno, 1, 3.50, 2, 2, "Молоко"), 0,
+           {"storno 1 x 3.50", Registration(&P::Storno, 1, 35000, 2, 2, "Молоко"), 0,
             {Hex("84 1E000000 E803000000 5E01000000 02 02000000") + Text40("Молоко")}},
            {"discount 1.50", WithSumm1(&P::Discount, 15000), 0,
             {Hex("86 1E000000 9600000000 00000000") + kNoText}},
@@ -173,7 +173,7 @@ inline std::vector<Scenario> Scenarios() {
            {"cash in 100.00", WithSumm1(&P::CashIncome, 1000000), 0,
             {kStatus, Hex("50 1E000000 1027000000")},
             [](const P& p) { EXPECT_EQ(p.DocumentNumber, 1); }},
-           {"return 1 x 25.00", Registration(&P::ReturnSale, 1, 25.00, 1, 1, "Возврат"), 0,
+           {"return 1 x 25.00", Registration(&P::ReturnSale, 1, 250000, 1, 1, "Возврат"), 0,
             {kDeviceType, Hex("82 1E000000 E803000000 C409000000 01 01000000") + Text40("Возврат")}},
            {"close paying 25.00 out", Close(250000), 0,
             {Hex("85 1E000000 C409000000 0000000000 0000000000 0000000000 0000 00000000") + kNoText},
@@ -182,7 +182,7 @@ inline std::vector<Scenario> Scenarios() {
             [](const P& p) { EXPECT_EQ(p.ContentsOfCashRegister, 750000); }},
            {"cash paid for returns", CashRegisterOf(195), 0, {CashRegisterRequest(195)},
             [](const P& p) { EXPECT_EQ(p.ContentsOfCashRegister, 250000); }},
-           {"return 1 x 80.00", Registration(&P::ReturnSale, 1, 80.00, 1, 1, ""), 0,
+           {"return 1 x 80.00", Registration(&P::ReturnSale, 1, 800000, 1, 1, ""), 0,
             {Hex("82 1E000000 E803000000 401F000000 01 01000000") + kNoText}},
            {"close beyond the cash", Close(800000), 70,
             {Hex("85 1E000000 401F000000 0000000000 0000000000 0000000000 0000 00000000") + kNoText},
@@ -196,7 +196,7 @@ inline std::vector<Scenario> Scenarios() {
 
       {"ACancelledReceipt",
        {
-           {"sale 3 x 1.00", Registration(&P::Sale, 3, 1.00, 1, 0, "Спички"), 0,
+           {"sale 3 x 1.00", Registration(&P::Sale, 3, 10000, 1, 0, "Спички"), 0,
             {kDeviceType, kStatus, Hex("80 1E000000 B80B000000 6400000000 01 00000000") + Text40("Спички")}},
            {"cancel", Call(&P::CancelCheck), 0, {Hex("88 1E000000")}},
            {"status", Call(&P::GetECRStatus), 0, {kStatus},
@@ -236,9 +236,9 @@ inline std::vector<Scenario> Scenarios() {
            {"subtotal without a receipt", Call(&P::CheckSubTotal), 85, {kStatus, Hex("89 1E000000")}},
            {"Z report with the shift closed", Call(&P::PrintReportWithCleaning), 61, {Hex("41 1E000000")},
             [](const P& p) { EXPECT_EQ(p.ResultCodeDescription, "Смена не открыта - операция невозможна"); }},
-           {"sale 2 x 5.00", Registration(&P::Sale, 2, 5.00, 1, 0, ""), 0,
+           {"sale 2 x 5.00", Registration(&P::Sale, 2, 50000, 1, 0, ""), 0,
             {kDeviceType, Hex("80 1E000000 D007000000 F401000000 01 00000000") + kNoText}},
-           {"a return inside a sale", Registration(&P::ReturnSale, 1, 5.00, 1, 0, ""), 74,
+           {"a return inside a sale", Registration(&P::ReturnSale, 1, 50000, 1, 0, ""), 74,
             {Hex("82 1E000000 E803000000 F401000000 01 00000000") + kNoText},
             [](const P& p) { EXPECT_EQ(p.ResultCodeDescription, "Открыт чек - операция невозможна"); }},
            {"cash in inside a receipt", WithSumm1(&P::CashIncome, 100000), 74, {Hex("50 1E000000 E803000000")}},
@@ -274,7 +274,7 @@ inline std::vector<Scenario> Scenarios() {
 
       {"XAndZReports",
        {
-           {"sale 1 x 10.00", Registration(&P::Sale, 1, 10.00, 1, 1, ""), 0,
+           {"sale 1 x 10.00", Registration(&P::Sale, 1, 100000, 1, 1, ""), 0,
             {kDeviceType, kStatus, Hex("80 1E000000 E803000000 E803000000 01 01000000") + kNoText}},
            {"close", Close(100000), 0,
             {Hex("85 1E000000 E803000000 0000000000 0000000000 0000000000 0000 00000000") + kNoText}},
@@ -309,7 +309,7 @@ inline std::vector<Scenario> Scenarios() {
               return p.SetPointPosition();
             }, 0, {Hex("20 1E000000 00")}},
            // 10.49 becomes 10 units, 12.50 becomes 13: half away from zero.
-           {"sale 1 x 10.49", Registration(&P::Sale, 1, 10.49, 1, 0, ""), 0,
+           {"sale 1 x 10.49", Registration(&P::Sale, 1, 104900, 1, 0, ""), 0,
             {kDeviceType, kStatus, Hex("80 1E000000 E803000000 0A00000000 01 00000000") + kNoText}},
            {"close with 12.50", Close(125000), 0,
             {Hex("85 1E000000 0D00000000 0000000000 0000000000 0000000000 0000 00000000") + kNoText},

@@ -76,7 +76,7 @@ void Operation(P& p) {
   RegistrationLayout(p);
   p.OperationBlockFirstString = 0x22;
   p.Quantity = 1.5;
-  p.Price = 10;
+  p.Price = 10 * MoneyScale;
   p.Department = 2;
   p.Tax1 = 1;
   p.Summ1 = 5 * MoneyScale;
@@ -268,7 +268,7 @@ TEST_F(SlipCommands, ABadInputEndsTheOperationBeforeAnyExchange) {
       {"OperationBlockFirstString", [](P& p) { p.OperationBlockFirstString = -1; },
        &P::StandardCloseCheckOnSlipDocument},
       {"Quantity", [](P& p) { p.Quantity = -1; }, &P::RegistrationOnSlipDocument},
-      {"Price", [](P& p) { p.Price = -0.01; }, &P::StandardRegistrationOnSlipDocument},
+      {"Price", [](P& p) { p.Price = -100; }, &P::StandardRegistrationOnSlipDocument},
       {"Department", [](P& p) { p.Department = 256; }, &P::StandardRegistrationOnSlipDocument},
       {"Tax4", [](P& p) { p.Tax4 = 256; }, &P::RegistrationOnSlipDocument},
       {"Tax1", [](P& p) { p.Tax1 = -1; }, &P::DiscountOnSlipDocument},

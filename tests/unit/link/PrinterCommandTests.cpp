@@ -201,6 +201,39 @@ TEST(PrinterCommands, BadValuesLoadAsDefaultsAndAreLogged) {
   }
 }
 
+TEST(PrinterCommands, TimeOutsAboveTheBoundAreTakenAsTheBound) {
+  struct Case {
+    const char* value;
+    int32_t timeout;
+    bool logged;
+  };
+  const Case cases[] = {{"600000", 600000, false}, {"600001", 600000, true},
+                        {"2147483647", 600000, true}, {"150000", 150000, false}};
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const auto file = dir / "Timeouts.cfg";
+    TempFolder::Write(file, std::string("[16]\r\nТаймаут=") + c.value + "\r\n");
+    logging::MemorySink sink;
+    SetLogEnabled(true);
+    TPrinterCommands t;
+    ASSERT_TRUE(t.LoadFromFile(file));
+    SetLogEnabled(false);
+    EXPECT_EQ(t.ItemByCode(0x16)->Timeout(), c.timeout) << c.value;
+    const auto messages = sink.Messages();
+    EXPECT_EQ(std::any_of(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("16h") != std::string::npos; }),
+              c.logged)
+        << c.value;
+  }
+  TPrinterCommands t;
+  t.ItemByCode(0x10)->SetTimeout(INT32_MAX);
+  EXPECT_EQ(t.ItemByCode(0x10)->Timeout(), TPrinterCommands::MaxTimeout);
+  t.SetAllTimeouts(700000);
+  EXPECT_EQ(t.ItemByCode(0xB6)->Timeout(), TPrinterCommands::MaxTimeout);
+  t.SetAllTimeouts(5);
+  EXPECT_EQ(t.ItemByCode(0xB6)->Timeout(), 5);
+}
+
 TEST(PrinterCommands, DamagedFileIsReadAsFarAsItGoesAndKept) {
   TempFolder dir;
   const auto file = dir / "Timeouts.cfg";

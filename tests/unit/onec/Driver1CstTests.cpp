@@ -294,7 +294,7 @@ TEST_F(Driver1CstTest, AReceiptSellsDiscountsChargesAndClosesWithThreePayments) 
   struct Line {
     double amount;
     uint8_t adjustment;  // 86h discount, 87h charge, 0 none
-  } lines[] = {{18, 0x86}, {21, 0x87}, {20.005, 0}};
+  } lines[] = {{18, 0x86}, {21, 0x87}, {20, 0}};
   for (const Line& l : lines) {
     ASSERT_TRUE(driver->PrintFiscalString(id, "Товар", 2, 10, l.amount, 1, 18)) << LastError();
     const std::vector<uint8_t> codes = Executed();
@@ -316,6 +316,47 @@ TEST_F(Driver1CstTest, AReceiptSellsDiscountsChargesAndClosesWithThreePayments) 
   const auto& tables = fakereg::Service(reg).Tables;
   EXPECT_EQ(tables.at(5).Text(2, 1), "ПЛАТ. КАРТ") << "cut to the field's size";
   EXPECT_EQ(tables.at(5).Text(3, 1), "КРЕДИТОМ");
+}
+
+TEST_F(Driver1CstTest, TheReceiptHoldsEveryKopeckThat1CBooked) {
+  // The line's correction is the difference between what 1C booked and what the register
+  // prints for the line, in whole kopecks: a single kopeck is applied whatever the line.
+  const std::string id = OpenDevice();
+  int32_t check = 0, session = 0;
+  ASSERT_TRUE(driver->OpenCheck(id, true, false, false, check, session)) << LastError();
+  struct Case {
+    double price, quantity, amount;
+    int64_t kopecks;     // what the receipt holds for the line afterwards
+    uint8_t adjustment;  // 86h discount, 87h charge, 0 none
+  } cases[] = {
+      {10, 1, 10.01, 1001, 0x87},
+      {20, 1, 20.01, 2001, 0x87},
+      {10, 1, 9.99, 999, 0x86},
+      {10, 2, 19.99, 1999, 0x86},
+      {0.19, 1.5, 0.29, 29, 0},      // the register prints 0.285 as 0.29
+      {0.19, 1.5, 0.28, 28, 0x86},
+      {0.285, 1, 0.29, 29, 0},       // a half-kopeck price goes up, as every amount
+      {10, 2, 20.005, 2001, 0x87},   // half a kopeck booked counts as one
+      {10, 2, 20.004, 2000, 0},
+      {1.1, 3, 3.3, 330, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    Executed();
+    const int64_t before = fakereg::Receipts(reg).Subtotal;
+    ASSERT_TRUE(driver->PrintFiscalString(id, "Товар", c.quantity, c.price, c.amount, 1, 18))
+        << LastError();
+    EXPECT_EQ(fakereg::Receipts(reg).Subtotal - before, c.kopecks);
+    const std::vector<uint8_t> codes = Executed();
+    EXPECT_EQ(Has(codes, 0x86), c.adjustment == 0x86);
+    EXPECT_EQ(Has(codes, 0x87), c.adjustment == 0x87);
+  }
+  // A discount larger than the line, by a single kopeck, is refused before anything prints.
+  EXPECT_FALSE(driver->PrintFiscalString(id, "Товар", 1, 10, -0.01, 1, 18));
+  EXPECT_EQ(LastCode(), 0x5F);
+  EXPECT_TRUE(Executed().empty());
+  // A discount of the whole line is not.
+  EXPECT_TRUE(driver->PrintFiscalString(id, "Товар", 1, 10, 0, 1, 18)) << LastError();
 }
 
 TEST_F(Driver1CstTest, TaxRatesMapToTheRegistersGroups) {
