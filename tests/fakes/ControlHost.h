@@ -154,20 +154,32 @@ class TControlSite final : public IOleClientSite,
   }
 };
 
-class TNotifySink final : public IPropertyNotifySink {
+// The IUnknown of a stand-in that answers one interface.
+template <class I>
+class TOneInterface : public I {
  public:
-  std::vector<DISPID> Changed;
+  explicit TOneInterface(const IID& iid) : iid_(iid) {}
+  virtual ~TOneInterface() = default;
   LONG Refs = 1;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPropertyNotifySink)) return E_NOINTERFACE;
-    *ppv = static_cast<IPropertyNotifySink*>(this);
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, iid_)) return E_NOINTERFACE;
+    *ppv = static_cast<I*>(this);
     AddRef();
     return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++Refs); }
   ULONG STDMETHODCALLTYPE Release() override { return ULONG(--Refs); }
+
+ private:
+  const IID iid_;
+};
+
+class TNotifySink final : public TOneInterface<IPropertyNotifySink> {
+ public:
+  TNotifySink() : TOneInterface(IID_IPropertyNotifySink) {}
+  std::vector<DISPID> Changed;
   HRESULT STDMETHODCALLTYPE OnChanged(DISPID id) override {
     Changed.push_back(id);
     return S_OK;
@@ -175,21 +187,11 @@ class TNotifySink final : public IPropertyNotifySink {
   HRESULT STDMETHODCALLTYPE OnRequestEdit(DISPID) override { return S_OK; }
 };
 
-class TAdviseSink final : public IAdviseSink {
+class TAdviseSink final : public TOneInterface<IAdviseSink> {
  public:
+  TAdviseSink() : TOneInterface(IID_IAdviseSink) {}
   int Closed = 0;
   int ViewChanged = 0;
-  LONG Refs = 1;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IAdviseSink)) return E_NOINTERFACE;
-    *ppv = static_cast<IAdviseSink*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++Refs); }
-  ULONG STDMETHODCALLTYPE Release() override { return ULONG(--Refs); }
   void STDMETHODCALLTYPE OnDataChange(FORMATETC*, STGMEDIUM*) override {}
   void STDMETHODCALLTYPE OnViewChange(DWORD, LONG) override { ++ViewChanged; }
   void STDMETHODCALLTYPE OnRename(IMoniker*) override {}

@@ -223,7 +223,6 @@ TEST_F(ActiveXControl, CloseDeactivatesAndTellsTheAdviseSinks) {
 
 TEST_F(ActiveXControl, AtDesignTimeTheViewIsFortyByFortyWithItsBitmap) {
   ASSERT_EQ(Place(), S_OK);
-  auto control = Query<IOleControl>(control_.Get(), IID_IOleControl);
   HWND view = View();
   ASSERT_TRUE(view);
   EXPECT_EQ(GetParent(view), host_.handle);
@@ -265,6 +264,19 @@ TEST_F(ActiveXControl, AtDesignTimeTheViewIsFortyByFortyWithItsBitmap) {
   EXPECT_EQ(viewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, nullptr, &bounds, nullptr, nullptr,
                              0),
             E_INVALIDARG);
+  // A container that keeps a cached picture asks to hear when it changes; the picture never
+  // does, so the sink hears once, when it asks for that.
+  TAdviseSink viewSink;
+  EXPECT_EQ(viewObject->SetAdvise(DVASPECT_CONTENT, ADVF_PRIMEFIRST, &viewSink), S_OK);
+  EXPECT_EQ(viewSink.ViewChanged, 1);
+  TComPtr<IAdviseSink> adviseSink;
+  DWORD aspects = 0, flags = 0;
+  EXPECT_EQ(viewObject->GetAdvise(&aspects, &flags, adviseSink.Out()), S_OK);
+  EXPECT_EQ(adviseSink.Get(), static_cast<IAdviseSink*>(&viewSink));
+  EXPECT_EQ(aspects, DWORD(DVASPECT_CONTENT));
+  adviseSink.Reset();
+  EXPECT_EQ(viewObject->SetAdvise(DVASPECT_CONTENT, 0, nullptr), S_OK);
+  EXPECT_EQ(viewSink.Refs, 1);
 
   // The container moves it: the place changes, the size does not.
   auto inPlace = Query<IOleInPlaceObject>(control_.Get(), IID_IOleInPlaceObject);
@@ -276,7 +288,6 @@ TEST_F(ActiveXControl, AtDesignTimeTheViewIsFortyByFortyWithItsBitmap) {
   EXPECT_EQ(r.top, 50);
   EXPECT_EQ(r.right - r.left, 40);
   EXPECT_EQ(r.bottom - r.top, 40);
-  ASSERT_TRUE(control);
 }
 
 TEST_F(ActiveXControl, AtRunTimeTheControlIsInvisibleAndStillWorks) {
