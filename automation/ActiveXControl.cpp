@@ -532,11 +532,8 @@ HRESULT STDMETHODCALLTYPE TActiveXControl::Advise(IAdviseSink* sink, DWORD* cook
   return Entry(IID_IOleObject, [&]() -> HRESULT {
     if (cookie) *cookie = 0;
     if (!sink || !cookie) return E_POINTER;
-    if (!adviseHolder_) {
-      const HRESULT hr = CreateOleAdviseHolder(adviseHolder_.Out());
-      if (FAILED(hr)) return hr;
-    }
-    return adviseHolder_->Advise(sink, cookie);
+    const HRESULT hr = MakeAdviseHolder();
+    return FAILED(hr) ? hr : adviseHolder_->Advise(sink, cookie);
   });
 }
 
@@ -547,7 +544,12 @@ HRESULT STDMETHODCALLTYPE TActiveXControl::Unadvise(DWORD cookie) {
 HRESULT STDMETHODCALLTYPE TActiveXControl::EnumAdvise(IEnumSTATDATA** advises) {
   if (!advises) return E_POINTER;
   *advises = nullptr;
-  return adviseHolder_ ? adviseHolder_->EnumAdvise(advises) : S_OK;
+  const HRESULT hr = MakeAdviseHolder();
+  return FAILED(hr) ? hr : adviseHolder_->EnumAdvise(advises);
+}
+
+HRESULT TActiveXControl::MakeAdviseHolder() {
+  return adviseHolder_ ? S_OK : CreateOleAdviseHolder(adviseHolder_.Out());
 }
 
 HRESULT STDMETHODCALLTYPE TActiveXControl::GetMiscStatus(DWORD aspect, DWORD* status) {

@@ -156,6 +156,8 @@ class TActiveXControl : public IOleObject,
   class TNotifyPoint;
   IUnknown* Self() { return static_cast<IOleObject*>(this); }
   HRESULT ActivateInPlace(IOleClientSite* activeSite, LPCRECT rect, bool uiActivate);
+  // The holder of the container's advise sinks, made when the first one comes.
+  HRESULT MakeAdviseHolder();
   // Reads ambient UserMode from site (true when there is none or it does not say) and shows
   // or hides the view to match.
   void ReadAmbientUserMode(IOleClientSite* site);

@@ -346,6 +346,7 @@ HRESULT STDMETHODCALLTYPE TTamok::GetGUID(DWORD kind, GUID* guid) {
   return hr;
 }
 
+// The control's interfaces leave their failures' messages there too.
 HRESULT STDMETHODCALLTYPE TTamok::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsOurInterface(riid) ? S_OK : S_FALSE;
+  return IsOurInterface(riid) || ControlInterface(riid) ? S_OK : S_FALSE;
 }

@@ -18,13 +18,9 @@ cat "$COM_TMP/design.txt"
 com_host axhost "$COM_TMP/others.txt" others
 cat "$COM_TMP/others.txt"
 
+# A port a logical device can hold: the settings page saves the device too.
 com=31
-com_start_fakereg $com
-case $? in
-  0) ;;
-  2) com_finish ;;
-  *) com_finish ;;
-esac
+com_start_fakereg $com || com_finish
 com_host axhost "$COM_TMP/atl.txt" atl $com
 cat "$COM_TMP/atl.txt"
 grep -q '^atl.GetShortECRStatus=0$' "$COM_TMP/atl.txt" || com_fail "no command through the placed control"

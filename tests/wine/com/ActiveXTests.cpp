@@ -200,6 +200,16 @@ TEST_F(ActiveXControl, AnswersAContainersQuestionsAsRegistered) {
 }
 
 TEST_F(ActiveXControl, CloseDeactivatesAndTellsTheAdviseSinks) {
+  // Before any sink: an empty list, not a missing one.
+  TComPtr<IEnumSTATDATA> advises;
+  ASSERT_EQ(ole_->EnumAdvise(advises.Out()), S_OK);
+  ASSERT_TRUE(advises);
+  STATDATA data{};
+  ULONG fetched = 7;
+  EXPECT_EQ(advises->Next(1, &data, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  advises.Reset();
+
   TAdviseSink first, second;
   DWORD a = 0, b = 0;
   ASSERT_EQ(ole_->Advise(&first, &a), S_OK);
@@ -396,6 +406,10 @@ TEST(ActiveXVerbs, ThePropertiesVerbOpensTheSettingsFrame) {
   driver->fail = true;
   EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), E_UNEXPECTED);
   EXPECT_EQ(driver->frames, 2);
+  auto support = Query<ISupportErrorInfo>(static_cast<tlb::ITamok48*>(driver), IID_ISupportErrorInfo);
+  ASSERT_TRUE(support);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IOleObject), S_OK);
+  support.Reset();
   IErrorInfo* error = nullptr;
   ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
   BSTR text = nullptr;
