@@ -119,7 +119,7 @@ void ReleaseTypeInfo() {
 
 // ---- lifetime -------------------------------------------------------------------------------
 
-TTamok::TTamok() { comserver::ObjectCreated(); }
+TTamok::TTamok() : TActiveXControl(tamok::kClsidTamok) { comserver::ObjectCreated(); }
 
 TTamok::~TTamok() {
   // The engine first, then the logger (the engine may still log while it goes).
@@ -243,14 +243,16 @@ HRESULT STDMETHODCALLTYPE TTamok::QueryInterface(REFIID riid, void** ppv) {
   *ppv = nullptr;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsOurInterface(riid))
     *ppv = static_cast<tlb::ITamok48*>(this);
-  else if (IsEqualIID(riid, IID_IProvideClassInfo))
-    *ppv = static_cast<IProvideClassInfo*>(this);
+  else if (IsEqualIID(riid, IID_IProvideClassInfo) || IsEqualIID(riid, IID_IProvideClassInfo2))
+    *ppv = static_cast<IProvideClassInfo2*>(this);
   else if (IsEqualIID(riid, IID_ISupportErrorInfo))
     *ppv = static_cast<ISupportErrorInfo*>(this);
   else if (IsEqualIID(riid, IID_ISpecifyPropertyPages))
     *ppv = static_cast<ISpecifyPropertyPages*>(this);
   else if (IsEqualIID(riid, ui::IID_ICashSettings))
     *ppv = static_cast<ui::ICashSettings*>(this);
+  else if (void* control = ControlInterface(riid))
+    *ppv = control;
   else
     return E_NOINTERFACE;
   AddRef();
@@ -303,7 +305,7 @@ HRESULT STDMETHODCALLTYPE TTamok::Invoke(DISPID id, REFIID riid, LCID, WORD flag
                                 params, result, excep, argErr);
 }
 
-// ---- IProvideClassInfo, ISupportErrorInfo ---------------------------------------------------
+// ---- IProvideClassInfo2, ISupportErrorInfo --------------------------------------------------
 
 HRESULT STDMETHODCALLTYPE TTamok::GetClassInfo(ITypeInfo** info) {
   if (!info) return E_POINTER;
@@ -313,6 +315,38 @@ HRESULT STDMETHODCALLTYPE TTamok::GetClassInfo(ITypeInfo** info) {
   return S_OK;
 }
 
+// The coclass's default outgoing interface, as the type library lists it. Tamok has none
+// (the driver fires no events): E_FAIL, and the container connects no event sink.
+HRESULT STDMETHODCALLTYPE TTamok::GetGUID(DWORD kind, GUID* guid) {
+  if (!guid) return E_POINTER;
+  *guid = GUID_NULL;
+  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+  ITypeInfo* coclass = tamok::CoclassTypeInfo();
+  if (!coclass) return TYPE_E_CANTLOADLIBRARY;
+  TYPEATTR* attr = nullptr;
+  if (FAILED(coclass->GetTypeAttr(&attr)) || !attr) return E_FAIL;
+  HRESULT hr = E_FAIL;
+  for (UINT i = 0; i < attr->cImplTypes && FAILED(hr); ++i) {
+    INT flags = 0;
+    HREFTYPE ref = 0;
+    ITypeInfo* source = nullptr;
+    if (FAILED(coclass->GetImplTypeFlags(i, &flags)) ||
+        (flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) != (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE) ||
+        FAILED(coclass->GetRefTypeOfImplType(i, &ref)) || FAILED(coclass->GetRefTypeInfo(ref, &source)) || !source)
+      continue;
+    TYPEATTR* sourceAttr = nullptr;
+    if (SUCCEEDED(source->GetTypeAttr(&sourceAttr)) && sourceAttr) {
+      *guid = sourceAttr->guid;
+      hr = S_OK;
+      source->ReleaseTypeAttr(sourceAttr);
+    }
+    source->Release();
+  }
+  coclass->ReleaseTypeAttr(attr);
+  return hr;
+}
+
+// The control's interfaces leave their failures' messages there too.
 HRESULT STDMETHODCALLTYPE TTamok::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsOurInterface(riid) ? S_OK : S_FALSE;
+  return IsOurInterface(riid) || ControlInterface(riid) ? S_OK : S_FALSE;
 }

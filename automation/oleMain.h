@@ -2,7 +2,9 @@
 // TTamok: the automation object. It implements the eighteen dual interfaces ITamok ...
 // ITamok48 with one method table (that of ITamok48), owns the engine and a logger, and turns
 // every member into a logged call of the engine. Late binding goes through the type
-// information of ITamok48, which the type library embedded in the module describes.
+// information of ITamok48, which the type library embedded in the module describes. It is
+// also an ActiveX control (TActiveXControl) that containers place on a form, invisible at
+// run time.
 // The engine before windows.h, whose macros would rename engine members (SetComputerName,
 // LoadImage) in the engine's class; every unit of the COM layer includes this header first.
 #include "engine/FiscalPrinter.h"
@@ -18,13 +20,15 @@
 
 #include "TamokGuids.h"
 #include "TamokInterfaces.h"
+#include "automation/ActiveXControl.h"
 #include "automation/ComConvert.h"
 #include "link/untLogger.h"
 #include "engine/DispItem.h"
 #include "ui/CashSettings.h"
 
 class TTamok : public tlb::ITamok48,
-               public IProvideClassInfo,
+               public TActiveXControl,
+               public IProvideClassInfo2,
                public ISupportErrorInfo,
                public ISpecifyPropertyPages,
                public ui::ICashSettings {
@@ -49,8 +53,9 @@ class TTamok : public tlb::ITamok48,
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags,
                                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                                    UINT* argErr) override;
-  // IProvideClassInfo
+  // IProvideClassInfo2: the coclass Tamok
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override;
   // ISupportErrorInfo
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
   // ISpecifyPropertyPages: the settings page (oleSettingsUI.cpp)
@@ -76,8 +81,9 @@ class TTamok : public tlb::ITamok48,
  protected:
   // The windows the two workers open once the engine is there; each returns when its window
   // is closed. Tests of the workers put windowless stand-ins in their place.
-  // The OLE property frame over this object with its pages.
-  virtual void ShowPropertyFrame();
+  // The OLE property frame over this object with its pages (also the control's properties
+  // verb).
+  void ShowPropertyFrame() override;
   // The table editors; their result code.
   virtual int32_t ShowTableEditors(TFiscalPrinter& engine);
 

@@ -20,7 +20,7 @@ const bool registered = [] {
   info.ClassName = cp::Cp1251ToWide(tamok::kCoclassName);
   info.Description = cp::Cp1251ToWide(tamok::kCoclassHelp);
   info.Control = true;
-  info.MiscStatus = OLEMISC_INVISIBLEATRUNTIME;  // 400h
+  info.MiscStatus = TActiveXControl::kMiscStatus;
   info.ToolboxBitmap = 1;
   info.Create = CreateTole1C;
   comserver::AddFactory(info);

@@ -32,11 +32,15 @@ HMODULE ResourceModule() {
   return module;
 }
 
-TActiveXView::TActiveXView(HWND parent, int x, int y) {
-  bitmap_ = static_cast<HBITMAP>(LoadImageW(ResourceModule(), L"TAMOK", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+HBITMAP TActiveXView::LoadPicture() {
+  return static_cast<HBITMAP>(LoadImageW(ResourceModule(), L"TAMOK", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+}
+
+TActiveXView::TActiveXView(HWND parent, int x, int y, bool visible) {
+  bitmap_ = LoadPicture();
   RegisterViewClass(WindowProc);
-  handle_ = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE, x, y, kSize, kSize, parent, nullptr,
-                            ResourceModule(), this);
+  handle_ = CreateWindowExW(0, kClass, L"", WS_CHILD | (visible ? WS_VISIBLE : 0), x, y, kSize, kSize,
+                            parent, nullptr, ResourceModule(), this);
 }
 
 TActiveXView::~TActiveXView() {
@@ -44,8 +48,8 @@ TActiveXView::~TActiveXView() {
   if (bitmap_) DeleteObject(bitmap_);
 }
 
-void TActiveXView::Paint(HDC dc, const RECT& client) const {
-  RECT r = client;
+void TActiveXView::Paint(HDC dc, const RECT& rect, HBITMAP bitmap) {
+  RECT r = rect;
   // The frame: highlight on the top and left, shadow on the bottom and right.
   HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
   HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
@@ -61,14 +65,14 @@ void TActiveXView::Paint(HDC dc, const RECT& client) const {
   DeleteObject(shadow);
   InflateRect(&r, -1, -1);
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-  if (!bitmap_) return;
+  if (!bitmap) return;
   BITMAP bm{};
-  GetObjectW(bitmap_, sizeof bm, &bm);
+  GetObjectW(bitmap, sizeof bm, &bm);
   const int w = r.right - r.left, h = r.bottom - r.top;
   const int left = int(std::lround(r.left + w / 2.0 - bm.bmWidth / 2.0));
   const int top = int(std::lround(r.top + h / 2.0 - bm.bmHeight / 2.0));
   HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ oldBitmap = SelectObject(memory, bitmap_);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
   BitBlt(dc, left, top, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
   SelectObject(memory, oldBitmap);
   DeleteDC(memory);
@@ -98,6 +102,13 @@ LRESULT CALLBACK TActiveXView::WindowProc(HWND window, UINT message, WPARAM wPar
       GetClientRect(window, &client);
       if (self) self->Paint(dc, client);
       EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT: {
+      // A container's picture of the window, or a test's, into a device context of its own.
+      RECT client{};
+      GetClientRect(window, &client);
+      if (self) self->Paint(reinterpret_cast<HDC>(wParam), client);
       return 0;
     }
     case WM_NCDESTROY:

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/TableManager.h"
+#include "tests/fakes/ControlHost.h"
 #include "tests/fakes/TestBitmaps.h"
 #include "tests/ui/DriverFixture.h"
 #include "tests/ui/UiHarness.h"
@@ -219,6 +220,33 @@ HWND OpenLogicDevices(TShotSession& s) {
   return form->CreateModeless(nullptr);
 }
 
+// ---- the driver control on a form at design time --------------------------------------------
+
+const ui::TFormDef kDesignForm{L"Форма1", 240, 110};
+
+// The driver control placed on a form by a designer's site (ambient UserMode false).
+HWND OpenPlacedControl(TShotSession& s) {
+  s.Driver = NewDriver();
+  if (!s.Driver) return nullptr;
+  auto* form = s.Hold(std::make_shared<ui::TSizeableForm>(kDesignForm));
+  if (!form->CreateModeless(nullptr)) return nullptr;
+  auto* site = s.Hold(std::make_shared<tamok_test::TControlSite>(form->Handle(), false));
+  site->Position = {24, 24, 64, 64};
+  ui::TComPtr<IOleObject> ole;
+  if (FAILED(s.Driver->QueryInterface(IID_IOleObject, ole.OutVoid()))) return nullptr;
+  ole->SetClientSite(site);
+  if (FAILED(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, form->Handle(), &site->Position)))
+    return nullptr;
+  // Closed first, while its site and its form are still there.
+  s.Keep.insert(s.Keep.begin(), std::shared_ptr<void>(ole.Detach(), [](void* p) {
+    auto* o = static_cast<IOleObject*>(p);
+    o->Close(OLECLOSE_NOSAVE);
+    o->SetClientSite(nullptr);
+    o->Release();
+  }));
+  return form->Handle();
+}
+
 }  // namespace
 
 const std::vector<TShotForm>& ShotForms() {
@@ -244,6 +272,7 @@ const std::vector<TShotForm>& ShotForms() {
       {"device_search", OpenDeviceSearch},
       {"picture", OpenPicture},
       {"plugins", OpenPlugins},
+      {"activex-design", OpenPlacedControl},
   };
   return forms;
 }

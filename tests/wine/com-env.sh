@@ -47,6 +47,7 @@ com_init() {
 
 com_cleanup() {
   local pid link
+  com_restore_settings
   for pid in "${COM_FAKEREG_PIDS[@]}"; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -54,6 +55,26 @@ com_cleanup() {
   for link in "${COM_PORT_LINKS[@]}"; do rm -f "$link"; done
   [ -n "$COM_LEFTOVER" ] && rm -f "$COM_LEFTOVER"
   rm -rf "$COM_TMP"
+}
+
+# The driver's settings in the prefix's registry as they are now; the clean-up puts them back.
+# For scenarios whose settings page saves what it shows.
+com_keep_settings() {
+  COM_SETTINGS_KEY='HKCU\Software\Korvela'
+  COM_SETTINGS_SAVED=0
+  if com_wine reg query "$COM_SETTINGS_KEY" >/dev/null 2>&1; then
+    com_wine reg export "$COM_SETTINGS_KEY" "$(com_winpath "$COM_TMP")\\settings.reg" /y >/dev/null 2>&1 ||
+      com_fail "wine reg export $COM_SETTINGS_KEY"
+    COM_SETTINGS_SAVED=1
+  fi
+}
+com_restore_settings() {
+  [ -n "${COM_SETTINGS_KEY:-}" ] || return 0
+  com_wine reg delete "$COM_SETTINGS_KEY" /f >/dev/null 2>&1 || true
+  if [ "$COM_SETTINGS_SAVED" = 1 ]; then
+    com_wine reg import "$(com_winpath "$COM_TMP")\\settings.reg" >/dev/null 2>&1 || echo "$com_name: the settings were not put back"
+  fi
+  COM_SETTINGS_KEY=""
 }
 
 # Every Wine program gets a deadline, so that a hang fails the scenario instead of the suite.
