@@ -213,10 +213,13 @@ int32_t TTamok::ShowTablesDialog() noexcept {
 }
 
 // The port is given back first (through the member, so that the call is logged); the table
-// editors then talk to the register through this object's own interface.
+// editors then talk to the register through this object's own interface. When giving it back
+// fails (queued commands that may not have reached the register), that is the result and the
+// editors do not open.
 int32_t TTamok::ShowTableEditors(TFiscalPrinter& engine) {
   long disconnected = 0;
   ui::OleCheck(Disconnect(&disconnected));
+  if (disconnected != 0) return disconnected;
   ui::ShowTablesDlg(reinterpret_cast<HWND>(static_cast<INT_PTR>(engine.ParentWnd)),
                     static_cast<tlb::ITamok48*>(this));
   return engine.ClearResult();

@@ -55,6 +55,45 @@ using TProgressFactory = std::function<std::unique_ptr<TProgressView>()>;
 // Asks the user a yes/no question (text, caption; 1251); true for Yes.
 using TYesNoPrompt = std::function<bool(const std::string& text, const std::string& caption)>;
 
+// One parameter of this computer's line that shares its property with the register's
+// exchange-parameter commands: 14h sends the property as a register port's value, 15h
+// answers a register port's value into it. The computer's line must stay where the register
+// is reached until the register has accepted a new value for the port the computer is on.
+// So while the property still holds the value such a command left there (Hold), the line
+// keeps the value it was last set up with; any other value written to the property is a
+// setting and is used from the next command on. The hold ends when the port is closed: the
+// line takes the property when the port is next opened, so that a register which took a new
+// speed although its answer was lost is reached again after Disconnect.
+class TLineParameter {
+ public:
+  // What the line uses while the property holds `property`.
+  int32_t ForLine(int32_t property) const {
+    return held_ && *held_ == property && line_ >= 0 ? line_ : property;
+  }
+  // The line is set up now: a property written since the hold is a setting again.
+  int32_t SetUp(int32_t property) {
+    if (held_ && *held_ != property) held_.reset();
+    line_ = ForLine(property);
+    return line_;
+  }
+  // What the line was last set up with (the property when it never was).
+  int32_t LastSetUp(int32_t property) const { return line_ >= 0 ? line_ : property; }
+  // The property holds a register port's value now; the line keeps `line`.
+  void Hold(int32_t portValue, int32_t line) {
+    held_ = portValue;
+    line_ = line;
+  }
+  // The property is the line's setting again.
+  void Release(int32_t property) {
+    held_.reset();
+    line_ = property;
+  }
+
+ private:
+  std::optional<int32_t> held_;  // the register port's value left in the property
+  int32_t line_ = -1;            // what the line was last set up with; -1: never
+};
+
 // Greatest length of command data: the capacity of the frame's length byte.
 inline constexpr size_t MaxCommandDataLength = 255;
 
@@ -769,22 +808,21 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   void SetComputerName(const std::string& value);
   // The driver's ByteTimeout, ComNumber and BaudRate from the settings; an open port whose
   // number or speed differs is closed first, so that the next OpenPort uses the new ones.
-  // The speed is LinkBaudRate's.
+  // The speed is LinkBaudRate's, the byte time-out LinkTimeout's.
   void ApplyPortSettings(TPrinterDriver& driver);
-  // BaudRate is also the speed of a register port in the exchange-parameter commands: 14h
-  // sends it, 15h answers into it. The computer's port must stay at the speed the register is
-  // reached at until the register has accepted a new one for the port the computer is on
-  // (kRegisterOwnPort). So while BaudRate still holds the value such a command put there
-  // (FRegisterPortBaudRate), the computer's port uses FLinkBaudRate, the speed it was last
-  // set up with; any other value written to BaudRate is a setting and is used from the next
-  // command on.
+  // BaudRate and Timeout are also a register port's speed and time-out in the
+  // exchange-parameter commands (TLineParameter): this computer's line follows only the
+  // parameters of its own port (kRegisterOwnPort). These are the values the line uses now,
+  // and what SaveParams stores as this computer's settings.
   int32_t LinkBaudRate() const;
-  // BaudRate is a setting again (the parameters are loaded, another device is made active, the
-  // device search tries its speeds), and the register is expected at that speed.
-  void TakeBaudRateAsSetting();
+  int32_t LinkTimeout() const;
+  // BaudRate and Timeout are settings again (the parameters are loaded, another device is
+  // made active, the device search tries its speeds, the port is closed), and the register is
+  // expected at them.
+  void TakeLineSettings();
   static constexpr int32_t kRegisterOwnPort = 0;
-  std::optional<int32_t> FRegisterPortBaudRate;
-  int32_t FLinkBaudRate = -1;  // index the computer's port was last set up with; -1: none
+  TLineParameter FBaudRateLine;  // BaudRate, the speed index
+  TLineParameter FTimeoutLine;   // Timeout, ms
   int32_t ServerConnect();
   // True while a connection driver object exists.
   bool GetServerConnected() const;

@@ -422,10 +422,9 @@ int32_t TFiscalPrinter::FindDevice() {
     const int32_t savedBaudRate = BaudRate;
     const int32_t savedComNumber = ComNumber;
     ClosePort();
-    Disconnect();
-    ClearResult();
+    if (const int32_t dropped = Disconnect(); dropped != 0) return dropped;
     // Every attempt opens the port at the speed it tries.
-    TakeBaudRateAsSetting();
+    TakeLineSettings();
     Timeout = kFindDeviceTimeout;
     int32_t result = 0;
     bool found = false;

@@ -670,6 +670,25 @@ TEST_F(ServiceTest, CutTypeFollowsTheFirmware) {
   }
 }
 
+// Another register after Disconnect: the cut follows its firmware, not the one before.
+TEST_F(ServiceTest, AfterDisconnectTheCutFollowsTheNextRegistersFirmware) {
+  std::string inverting = FullStatusPayload();  // build 4766 of 30.01.2006
+  std::string plain = inverting;
+  plain[3] = char(4800 & 0xFF);
+  plain[4] = char(4800 >> 8);
+  engine->CutType = true;
+  link->AnswerOk(0x11, inverting);
+  link->AnswerOk(0x25, Hex("1E"));
+  ASSERT_EQ(engine->CutCheck(), 0);
+  ASSERT_EQ(engine->Disconnect(), 0);
+  link->AnswerOk(0x11, plain);
+  link->AnswerOk(0x25, Hex("1E"));
+  ASSERT_EQ(engine->CutCheck(), 0);
+  EXPECT_EQ(link->Frames(), (std::vector<std::string>{
+                                FrameOf(Hex("11 1E 00 00 00")), FrameOf(Hex("25 1E 00 00 00 00")),
+                                FrameOf(Hex("11 1E 00 00 00")), FrameOf(Hex("25 1E 00 00 00 01"))}));
+}
+
 TEST_F(ServiceTest, CutEndsWhenTheFullStatusFails) {
   link->Silence();
   EXPECT_EQ(engine->CutCheck(), E_NOHARDWARE);
