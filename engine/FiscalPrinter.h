@@ -54,6 +54,8 @@ class TProgressView {
 using TProgressFactory = std::function<std::unique_ptr<TProgressView>()>;
 // Asks the user a yes/no question (text, caption; 1251); true for Yes.
 using TYesNoPrompt = std::function<bool(const std::string& text, const std::string& caption)>;
+// Shows the about box: its title and its text (1251).
+using TAboutBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
 
 // One parameter of this computer's line that shares its property with the register's
 // exchange-parameter commands: 14h sends the property as a register port's value, 15h
@@ -375,10 +377,11 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t CloseCheckWithResult();
   int32_t PrintHeader();
   int32_t AboutBox();
-  // Shows the about box: its title and its lines (1251). The COM server installs the system's
-  // message box, owned by the active window; without a handler AboutBox shows nothing.
-  using TAboutBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
-  static void SetAboutBoxHandler(TAboutBoxHandler handler);
+  // Shows the about box: its title and its lines (1251). The COM server's engines get the
+  // system's message box, owned by the active window (AssembleEngine); without a handler
+  // AboutBox shows nothing.
+  void SetAboutBoxHandler(TAboutBoxHandler handler);
+  TAboutBoxHandler FAboutBox;
   std::string GetLastKPKDateStr() const;
   std::string GetLastKPKTimeStr() const;
 
@@ -529,7 +532,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t ExchangeBytes();
   // Wait until the register has finished printing (and, for WaitForCheckClose, until no
   // document is open). Both end with -8 and a text of their own when the register makes no
-  // progress for WaitForPrintingTimeout ms (FiscalPrinterDocument.cpp says what progress is).
+  // progress for WaitForPrintingTimeout ms, or after TRegisterWait's overall limit.
   int32_t WaitForPrinting();
   int32_t WaitForCheckClose();
   // Brings the register back to a mode that accepts commands; -35 after 10 rounds.
@@ -660,12 +663,12 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // Fills the journal and cash-link hook slots with the front end's hooks.
   void InstallCommandHooks();
 
-  // The cash-monitoring link, created on first use by the factory of the process (set by the
-  // link's module); nullptr while there is none. Without a link the accessors read empty
-  // values, ignore writes, and CashControlOpen / CashControlClose give -12.
+  // The cash-monitoring link, created on first use by the engine's factory (the link's own,
+  // given by AssembleEngine); nullptr while there is none. Without a link the accessors read
+  // empty values, ignore writes, and CashControlOpen / CashControlClose give -12.
   TCashLink* GetCashControl();
   void SetCashControl(std::unique_ptr<TCashLink> link);
-  static void SetCashLinkFactory(TCashLinkFactory factory);
+  void SetCashLinkFactory(TCashLinkFactory factory);
   bool GetCashControlEnabled();
   void SetCashControlEnabled(bool value);
   std::string GetCashControlPort();
@@ -690,6 +693,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   };
   std::unique_ptr<TPrinterJournal, TPrinterJournalDeleter> FJournal;
   bool FJournalBound = false;  // FJournal's class is the one UModel selects
+  TCashLinkFactory FCashLinkFactory;
   std::unique_ptr<TCashLink> FCashLink;
   bool FCashLinkTried = false;  // the factory ran (it may have given no link)
 
@@ -916,4 +920,41 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   bool FInJournalHook = false;
   bool FInCashControlHook = false;
   bool FInPluginNotice = false;
+};
+
+// The bound of a wait on the register (the engine's printing waits, the 1C object's wait for
+// a register ready for a new document). A wait ends when the register stops making progress
+// for WaitForPrintingTimeout ms (5 min unless set), never merely because printing takes long:
+// long EKLZ and fiscal-memory reports print for many minutes. Progress is a status answer that
+// reports the printer printing (sub-mode 4, a long report, or 5, an operation) or that differs
+// from the answer before it in what the register reports of its state: the mode byte (mode
+// and mode status), the sub-mode, the ECR flags, the operation counter or the document
+// number. A register that keeps reporting one state in which it does not print (a receipt
+// left open, a slip document nobody puts in or takes out, a report mode it does not leave)
+// ends the wait after that bound; one that keeps reporting that it prints ends it at
+// kLongestWaitMs.
+class TRegisterWait {
+ public:
+  // expiredText begins the text of the -8 that ends the wait.
+  TRegisterWait(TFiscalPrinter& printer, std::string expiredText);
+  // After every status answer of the wait.
+  void NoteStatus();
+  // Before the next poll: raises EDriverError -8 when a bound is met, else sleeps ms.
+  void Pause(int32_t ms);
+  // Longer than the longest report a register prints (a fiscal-memory report over its whole
+  // life), so that only a register stuck in its printing phase ever meets it.
+  static constexpr int64_t kLongestWaitMs = 60LL * 60 * 1000;
+
+ private:
+  // What a status answer told of the register's state.
+  struct TState {
+    int32_t modeByte, subMode, flags, operations, document;
+    bool operator==(const TState&) const = default;
+  };
+  TFiscalPrinter& p_;
+  TEngineClock& clock_;
+  int64_t start_;
+  int64_t lastProgress_;
+  std::optional<TState> last_;
+  std::string expiredText_;
 };

@@ -66,8 +66,6 @@ class TForeignCacheHidden {
   bool valid_;
 };
 
-std::mutex gAboutBoxMutex;
-TFiscalPrinter::TAboutBoxHandler gAboutBoxHandler;
 
 }  // namespace
 
@@ -433,21 +431,13 @@ int32_t TFiscalPrinter::PrintHeader() {
   return result;
 }
 
-void TFiscalPrinter::SetAboutBoxHandler(TAboutBoxHandler handler) {
-  std::lock_guard lock(gAboutBoxMutex);
-  gAboutBoxHandler = std::move(handler);
-}
+void TFiscalPrinter::SetAboutBoxHandler(TAboutBoxHandler handler) { FAboutBox = std::move(handler); }
 
 int32_t TFiscalPrinter::AboutBox() {
   return Checked([&] {
     const std::string text = "Версия Тамок: " + GetFileVersionText() + "\r\n" +
                              "Версия Vardo: " + GetDriver().GetServerVersion();
-    TAboutBoxHandler handler;
-    {
-      std::lock_guard lock(gAboutBoxMutex);
-      handler = gAboutBoxHandler;
-    }
-    if (handler) handler("Тамок", text);
+    if (FAboutBox) FAboutBox("Тамок", text);
     return ClearResult();
   });
 }

@@ -755,13 +755,13 @@ TEST_F(ServiceTest, UnsupportedOperationsSendNothing) {
 
 TEST_F(ServiceTest, AboutBoxShowsBothVersions) {
   std::string title, text;
-  TFiscalPrinter::SetAboutBoxHandler([&](const std::string& t, const std::string& x) {
+  engine->SetAboutBoxHandler([&](const std::string& t, const std::string& x) {
     title = t;
     text = x;
   });
   engine->ResultCode = 5;
   EXPECT_EQ(engine->AboutBox(), 0);
-  TFiscalPrinter::SetAboutBoxHandler(nullptr);
+  engine->SetAboutBoxHandler(nullptr);
   EXPECT_EQ(title, "Тамок");
   EXPECT_EQ(text.rfind("Версия Тамок: ", 0), 0u);
   EXPECT_NE(text.find("\r\nВерсия Vardo: недоступна"), std::string::npos);
@@ -769,11 +769,11 @@ TEST_F(ServiceTest, AboutBoxShowsBothVersions) {
   EXPECT_TRUE(link->sent.empty());
 
   // The handler's failure becomes the result.
-  TFiscalPrinter::SetAboutBoxHandler(
+  engine->SetAboutBoxHandler(
       [](const std::string&, const std::string&) { throw std::runtime_error("нет окна"); });
   EXPECT_EQ(engine->AboutBox(), E_UNKNOWN);
   EXPECT_EQ(engine->ResultCodeDescription, "нет окна");
-  TFiscalPrinter::SetAboutBoxHandler(nullptr);
+  engine->SetAboutBoxHandler(nullptr);
 }
 
 TEST_F(ServiceTest, LastKPKTexts) {
