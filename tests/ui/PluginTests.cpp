@@ -126,6 +126,13 @@ class PluginFaults : public ::testing::Test {
     }
     return calls;
   }
+  // A manager over the folder, its three plug-ins loaded.
+  std::unique_ptr<ui::TPluginManager> LoadedManager() {
+    auto manager = std::make_unique<ui::TPluginManager>(folder);
+    manager->LoadPlugins();
+    EXPECT_EQ(manager->Count(), 3);
+    return manager;
+  }
   static bool LoggedFault(const std::vector<std::string>& messages, const std::string& plugin, const std::string& code) {
     for (const std::string& m : messages)
       if (m.rfind("Сбой модуля: ", 0) == 0 && m.find(plugin + ".dll: исключение " + code + " по адресу 0x") != std::string::npos &&
@@ -135,17 +142,16 @@ class PluginFaults : public ::testing::Test {
   }
 
   std::filesystem::path folder;
+  TPluginLog log;
+  logging::MemorySink sink;
 };
 
 // A fault inside a notice is logged, that plug-in hears nothing more, and the command it was
 // told of keeps its result and its answer; the plug-ins after it still hear of it.
 TEST_F(PluginFaults, AFaultInANoticeEndsThatPluginsCallsAndTheCommandStands) {
-  TPluginLog log;
-  logging::MemorySink sink;
   {
-    ui::TPluginManager manager(folder);
-    manager.LoadPlugins();
-    ASSERT_EQ(manager.Count(), 3);
+    const std::unique_ptr<ui::TPluginManager> plugins = LoadedManager();
+    ui::TPluginManager& manager = *plugins;
     fakereg::FakeRegister reg;
     TFiscalPrinter engine;
     engine.SetDriverFactory(
@@ -173,14 +179,10 @@ TEST_F(PluginFaults, AFaultInANoticeEndsThatPluginsCallsAndTheCommandStands) {
 
 // A fault in the configure call: the same, and no notice reaches that plug-in afterwards.
 TEST_F(PluginFaults, AFaultInConfigureEndsThatPluginsCalls) {
-  TPluginLog log;
-  logging::MemorySink sink;
   {
-    ui::TPluginManager manager(folder);
-    manager.LoadPlugins();
-    ASSERT_EQ(manager.Count(), 3);
-    for (int i = 0; i < 3; ++i) manager.Configure(i, nullptr);
-    manager.Broadcast(0, std::string(8, '\0'));
+    const std::unique_ptr<ui::TPluginManager> manager = LoadedManager();
+    for (int i = 0; i < 3; ++i) manager->Configure(i, nullptr);
+    manager->Broadcast(0, std::string(8, '\0'));
   }
   EXPECT_EQ(Calls(log, "AccessViolationPlugin"), std::vector<std::string>{"configure 0"});
   EXPECT_EQ(Calls(log, "RaisingPlugin"), std::vector<std::string>{"configure 0"});

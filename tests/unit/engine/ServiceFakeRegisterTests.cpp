@@ -248,25 +248,27 @@ TEST_F(ServiceOnFakeRegister, ANewSpeedWhoseAnswerWasLostIsReachedOnceThePortIsR
 TEST_F(ServiceOnFakeRegister, AnotherPortsTimeoutNeverBecomesThisComputersByteTimeout) {
   std::unique_ptr<platform::SettingsStore> store = platform::CreateMemorySettingsStore();
   platform::SetCurrentUserSettingsForTesting(store.get());
+  // The byte time-out the line is set up with for the next command.
+  auto lineTimeout = [&] {
+    EXPECT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+    return engine.DriverOrNull() ? engine.DriverOrNull()->ByteTimeout : -1;
+  };
   engine.BaudRate = 1;
   engine.Timeout = 100;
-  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
-  ASSERT_EQ(engine.DriverOrNull()->ByteTimeout, 100);
+  EXPECT_EQ(lineTimeout(), 100);
 
   // Port 3 gets 105000 ms and 115200 bit/s, then its parameters are read back.
   engine.PortNumber = 3;
   engine.BaudRate = 6;
   engine.Timeout = 105000;
   ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
-  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
-  EXPECT_EQ(engine.DriverOrNull()->ByteTimeout, 100);
+  EXPECT_EQ(lineTimeout(), 100);
   engine.Timeout = 100;
   engine.BaudRate = 1;
   ASSERT_EQ(engine.GetExchangeParam(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(engine.Timeout, 105000);
   EXPECT_EQ(engine.BaudRate, 6);
-  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
-  EXPECT_EQ(engine.DriverOrNull()->ByteTimeout, 100);
+  EXPECT_EQ(lineTimeout(), 100);
 
   // What is saved is this computer's line, as a new engine reads it.
   ASSERT_EQ(engine.SaveParams(false), 0) << engine.ResultCodeDescription;
@@ -280,8 +282,7 @@ TEST_F(ServiceOnFakeRegister, AnotherPortsTimeoutNeverBecomesThisComputersByteTi
   engine.Timeout = 300;
   engine.BaudRate = 1;
   ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
-  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
-  EXPECT_EQ(engine.DriverOrNull()->ByteTimeout, 300);
+  EXPECT_EQ(lineTimeout(), 300);
   platform::SetCurrentUserSettingsForTesting(nullptr);
 }
 
