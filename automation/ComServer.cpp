@@ -109,9 +109,16 @@ HRESULT RegisterTypeLibrary(TRegistryChanges& changes) {
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
   if (FAILED(hr)) return hr;
-  // RegisterTypeLib writes these keys itself; those that are new are this run's.
-  for (const std::wstring& key : TypeLibraryKeys())
-    if (!KeyExists(key)) changes.NoteForeignKey(key);
+  // RegisterTypeLib writes these keys itself: those that are new are this run's, and those
+  // of an earlier registration are kept whole, since it replaces their values.
+  for (const std::wstring& key : TypeLibraryKeys()) {
+    if (!KeyExists(key)) {
+      changes.NoteForeignKey(key);
+    } else if (LSTATUS rc = changes.KeepTree(key); rc != ERROR_SUCCESS) {
+      lib->Release();
+      return HrFromStatus(rc);
+    }
+  }
   std::wstring dir = path.substr(0, path.find_last_of(L"\\/") + 1);
   hr = RegisterTypeLib(lib, const_cast<LPOLESTR>(path.c_str()), const_cast<LPOLESTR>(dir.c_str()));
   lib->Release();
@@ -259,11 +266,73 @@ LSTATUS TRegistryChanges::SetText(const std::wstring& path, const wchar_t* name,
                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
+LSTATUS TRegistryChanges::SaveTree(const std::wstring& path, std::vector<TSavedKey>& tree) {
+  TKey key;
+  LSTATUS rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Out());
+  if (rc != ERROR_SUCCESS) return rc;
+  TSavedKey saved;
+  saved.Path = path;
+  DWORD longestName = 0, longestData = 0, longestSubkey = 0;
+  rc = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
+                        &longestName, &longestData, nullptr, nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  for (DWORD i = 0;; ++i) {
+    std::vector<wchar_t> name(longestName + 2);
+    DWORD nameSize = static_cast<DWORD>(name.size());
+    TSavedValue value;
+    value.Data.resize(longestData + 2);
+    DWORD dataSize = static_cast<DWORD>(value.Data.size());
+    rc = RegEnumValueW(key.Get(), i, name.data(), &nameSize, nullptr, &value.Type, value.Data.data(), &dataSize);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) return rc;
+    value.Name.assign(name.data(), nameSize);
+    value.Data.resize(dataSize);
+    saved.Values.push_back(std::move(value));
+  }
+  std::vector<std::wstring> subkeys;
+  for (DWORD i = 0;; ++i) {
+    std::vector<wchar_t> name(longestSubkey + 2);
+    DWORD nameSize = static_cast<DWORD>(name.size());
+    rc = RegEnumKeyExW(key.Get(), i, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) return rc;
+    subkeys.emplace_back(name.data(), nameSize);
+  }
+  tree.push_back(std::move(saved));
+  for (const std::wstring& subkey : subkeys) {
+    rc = SaveTree(path + L"\\" + subkey, tree);
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  return ERROR_SUCCESS;
+}
+
+LSTATUS TRegistryChanges::KeepTree(const std::wstring& path) {
+  TChange change;
+  change.Path = path;
+  const LSTATUS rc = SaveTree(path, change.Tree);
+  if (rc == ERROR_SUCCESS) changes_.push_back(std::move(change));
+  return rc;
+}
+
 void TRegistryChanges::Rollback() noexcept {
   for (size_t i = changes_.size(); i-- > 0;) {
     const TChange& c = changes_[i];
     if (c.KeyCreated) {
       DeleteTree(c.Path);
+      continue;
+    }
+    if (!c.Tree.empty()) {
+      // The key as it was: what the run added below it goes, what it replaced comes back.
+      DeleteTree(c.Path);
+      for (const TSavedKey& k : c.Tree) {
+        TKey key;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, k.Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(),
+                            nullptr) != ERROR_SUCCESS)
+          continue;
+        for (const TSavedValue& v : k.Values)
+          RegSetValueExW(key.Get(), v.Name.empty() ? nullptr : v.Name.c_str(), 0, v.Type, v.Data.data(),
+                         static_cast<DWORD>(v.Data.size()));
+      }
       continue;
     }
     TKey key;

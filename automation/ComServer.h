@@ -63,18 +63,33 @@ class TRegistryChanges {
   // Notes that the key did not exist before the run although the run did not create it
   // itself (the type library's keys, which RegisterTypeLib writes).
   void NoteForeignKey(const std::wstring& path);
+  // Keeps the whole key as it is, with its values and subkeys, before something else rewrites
+  // it (RegisterTypeLib, which replaces the values of an earlier registration): a rollback puts
+  // it back as it was.
+  LSTATUS KeepTree(const std::wstring& path);
   void Rollback() noexcept;
 
  private:
+  struct TSavedValue {
+    std::wstring Name;
+    DWORD Type = 0;
+    std::vector<BYTE> Data;
+  };
+  struct TSavedKey {
+    std::wstring Path;  // parents before their subkeys
+    std::vector<TSavedValue> Values;
+  };
   struct TChange {
-    bool KeyCreated = false;  // else a value written into a key that existed
+    bool KeyCreated = false;  // else a value written into a key that existed, or a kept tree
     std::wstring Path;
     std::wstring Name;
     bool NullName = false;
     bool HadValue = false;
     DWORD Type = 0;
     std::vector<BYTE> Old;
+    std::vector<TSavedKey> Tree;  // KeepTree: the key and everything below it
   };
+  LSTATUS SaveTree(const std::wstring& path, std::vector<TSavedKey>& tree);
   std::vector<TChange> changes_;
 };
 

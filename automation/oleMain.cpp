@@ -6,12 +6,10 @@
 #include <unordered_map>
 
 #include "automation/ComServer.h"
+#include "automation/EngineParts.h"
 #include "automation/FastDispatch.h"
 #include "automation/TamokMembers.h"
-#include "automation/oleSettingsUI.h"
 #include "ui/fmuTables.h"
-#include "cashlink/CashControl.h"
-#include "ui/PluginManager.h"
 
 namespace {
 
@@ -143,15 +141,7 @@ void TTamok::Initialize() {
 
 TFiscalPrinter& TTamok::GetDriver() {
   if (!driver_) {
-    // The engine builds its cash-monitoring link on first use through this factory.
-    InstallCashControlLink();
-    auto engine = std::make_unique<TFiscalPrinter>(static_cast<tlb::ITamok48*>(this));
-    // Sales in the payment department go to the installed payment component.
-    engine->UsePlatformPayment();
-    tamok::InstallSettingsUI(*engine);
-    // Loaded plug-ins hear of every command; the engine takes its use of them at the first.
-    engine->SetPluginBroadcast(ui::MakePluginBroadcast());
-    driver_ = std::move(engine);
+    driver_ = AssembleEngine(static_cast<tlb::ITamok48*>(this), tamok::EngineParts());
     try {
       driver_->LoadParams(true);
     } catch (const std::exception& ex) {
@@ -213,10 +203,13 @@ int32_t TTamok::ShowTablesDialog() noexcept {
 }
 
 // The port is given back first (through the member, so that the call is logged); the table
-// editors then talk to the register through this object's own interface.
+// editors then talk to the register through this object's own interface. When giving it back
+// fails (queued commands that may not have reached the register), that is the result and the
+// editors do not open.
 int32_t TTamok::ShowTableEditors(TFiscalPrinter& engine) {
   long disconnected = 0;
   ui::OleCheck(Disconnect(&disconnected));
+  if (disconnected != 0) return disconnected;
   ui::ShowTablesDlg(reinterpret_cast<HWND>(static_cast<INT_PTR>(engine.ParentWnd)),
                     static_cast<tlb::ITamok48*>(this));
   return engine.ClearResult();

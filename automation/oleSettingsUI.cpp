@@ -1,14 +1,11 @@
 // The settings interface in the COM server: the class factory of the settings property page
 // (registered while the module loads), the pages the driver object names to a container
-// (ISpecifyPropertyPages), ShowProperties through the OLE property frame, the about box, and
-// the progress window of the engine's picture load.
-#include "automation/oleSettingsUI.h"
-
+// (ISpecifyPropertyPages) and ShowProperties through the OLE property frame. The engine's
+// progress window and about box are among its parts (automation/EngineParts.h).
 #include <olectl.h>
 
 #include "automation/ComServer.h"
 #include "automation/oleMain.h"
-#include "ui/fmuProgress.h"
 #include "ui/fmuPropertyPage.h"
 
 namespace {
@@ -28,24 +25,10 @@ const bool registered = [] {
   info.TypeLibrary = false;
   info.Create = CreatePropertyPage;
   comserver::AddFactory(info);
-  // The about box of the member AboutBox: a message box owned by the active window.
-  TFiscalPrinter::SetAboutBoxHandler([](const std::string& title, const std::string& text) {
-    MessageBoxW(GetActiveWindow(), ui::Wide(text).c_str(), ui::Wide(title).c_str(),
-                MB_OK | MB_ICONINFORMATION);
-  });
   return true;
 }();
 
 }  // namespace
-
-namespace tamok {
-
-void InstallSettingsUI(TFiscalPrinter& engine) {
-  engine.FProgressFactory = ui::CreateProgressView;
-  engine.FYesNoPrompt = ui::AskYesNo;
-}
-
-}  // namespace tamok
 
 // The one property page of the driver object.
 HRESULT STDMETHODCALLTYPE TTamok::GetPages(CAUUID* pages) {

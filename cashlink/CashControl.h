@@ -89,5 +89,6 @@ class TFiscalPrinter;
 // The link of an engine, reading and querying through it; its settings hooks are installed
 // in the engine and the settings file is read.
 std::unique_ptr<TCashControl> CreateEngineCashControl(TFiscalPrinter& engine);
-// Makes every engine of the process create its link on first use.
-void InstallCashControlLink();
+// The factory of an engine's link (TEngineParts::CashLink): the engine makes its link with it
+// on first use.
+TCashLinkFactory EngineCashLinkFactory();

@@ -1,7 +1,7 @@
 // The cash-monitoring link bound to the engine: the link's protocols read the engine's
 // properties and send its queries through this adapter, and the factory that the engine
-// calls on first use builds the link (InstallCashControlLink registers it). The engine knows
-// the link only through its hook interface (engine/CashLinkHook.h).
+// calls on first use builds the link (EngineCashLinkFactory, which AssembleEngine gives the
+// engine). The engine knows the link only through its hook interface (engine/CashLinkHook.h).
 #include <cmath>
 
 #include "cashlink/CashControl.h"
@@ -110,9 +110,8 @@ std::unique_ptr<TCashControl> CreateEngineCashControl(TFiscalPrinter& engine) {
   return link;
 }
 
-void InstallCashControlLink() {
-  TFiscalPrinter::SetCashLinkFactory(
-      [](TFiscalPrinter& engine) -> std::unique_ptr<TCashLink> {
-        return CreateEngineCashControl(engine);
-      });
+TCashLinkFactory EngineCashLinkFactory() {
+  return [](TFiscalPrinter& engine) -> std::unique_ptr<TCashLink> {
+    return CreateEngineCashControl(engine);
+  };
 }

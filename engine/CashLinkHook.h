@@ -2,8 +2,8 @@
 // The engine's view of the cash-monitoring link (TCashControl): the two hooks the engine calls
 // around every command and the accessors behind the automation properties CashControl* and
 // cc*. The link implements this interface; the engine creates it on first use through the
-// factory that the link's module registers (TFiscalPrinter::SetCashLinkFactory), so the
-// engine does not depend on the link's classes.
+// factory it was assembled with (the link's own, EngineCashLinkFactory, in AssembleEngine),
+// so the engine does not depend on the link's classes.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -210,8 +210,9 @@ int32_t TFiscalPrinter::GetSummFactor() {
 int32_t TFiscalPrinter::Connect() {
   ClearResult();
   if (FConnected) return 0;
-  Disconnect();
-  int32_t result = GetDeviceMetrics();
+  int32_t result = Disconnect();
+  if (result != 0) return result;
+  result = GetDeviceMetrics();
   if (result == 0) result = GetECRStatus();
   if (result < 0) {
     // The port is given back so another program may use the line; the failure is the result.
@@ -228,26 +229,35 @@ int32_t TFiscalPrinter::Connect() {
 int32_t TFiscalPrinter::Disconnect() {
   return Checked([&] {
     FConnected = false;
-    ReleaseDriver();
     ECRInput.clear();
     ECROutput.clear();
     FSummFactor = 0;
     FQuantityFactor = 0;
     FStatusRead = false;
+    FFullStatusRead = false;
     FDeviceTypeRead = false;
     // Another register may answer after a reconnect: its table fields must be read afresh.
     FFieldCache = TFieldStructCache{};
+    // Last: a driver that still held queued commands reports here that they may not have
+    // reached the register, and that is the result.
+    ReleaseDriver();
     return ClearResult();
   });
 }
 
 int32_t TFiscalPrinter::ReleaseDriver() {
-  FDriver.reset();
+  // The driver's own Disconnect first: one that queues commands sends them there, and when
+  // that fails the caller hears of it. The driver goes whatever happens, and the port with it.
+  std::unique_ptr<TPrinterDriver> driver = std::move(FDriver);
+  TakeLineSettings();
+  if (driver) driver->Disconnect();
   return ClearResult();
 }
 
 void TFiscalPrinter::ClosePort() {
-  if (FDriver) FDriver->ClosePort();
+  if (!FDriver) return;
+  FDriver->ClosePort();
+  TakeLineSettings();
 }
 
 void TFiscalPrinter::NotifyCheckOpened() {

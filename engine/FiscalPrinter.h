@@ -54,6 +54,47 @@ class TProgressView {
 using TProgressFactory = std::function<std::unique_ptr<TProgressView>()>;
 // Asks the user a yes/no question (text, caption; 1251); true for Yes.
 using TYesNoPrompt = std::function<bool(const std::string& text, const std::string& caption)>;
+// Shows the about box: its title and its text (1251).
+using TAboutBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
+
+// One parameter of this computer's line that shares its property with the register's
+// exchange-parameter commands: 14h sends the property as a register port's value, 15h
+// answers a register port's value into it. The computer's line must stay where the register
+// is reached until the register has accepted a new value for the port the computer is on.
+// So while the property still holds the value such a command left there (Hold), the line
+// keeps the value it was last set up with; any other value written to the property is a
+// setting and is used from the next command on. The hold ends when the port is closed: the
+// line takes the property when the port is next opened, so that a register which took a new
+// speed although its answer was lost is reached again after Disconnect.
+class TLineParameter {
+ public:
+  // What the line uses while the property holds `property`.
+  int32_t ForLine(int32_t property) const {
+    return held_ && *held_ == property && line_ >= 0 ? line_ : property;
+  }
+  // The line is set up now: a property written since the hold is a setting again.
+  int32_t SetUp(int32_t property) {
+    if (held_ && *held_ != property) held_.reset();
+    line_ = ForLine(property);
+    return line_;
+  }
+  // What the line was last set up with (the property when it never was).
+  int32_t LastSetUp(int32_t property) const { return line_ >= 0 ? line_ : property; }
+  // The property holds a register port's value now; the line keeps `line`.
+  void Hold(int32_t portValue, int32_t line) {
+    held_ = portValue;
+    line_ = line;
+  }
+  // The property is the line's setting again.
+  void Release(int32_t property) {
+    held_.reset();
+    line_ = property;
+  }
+
+ private:
+  std::optional<int32_t> held_;  // the register port's value left in the property
+  int32_t line_ = -1;            // what the line was last set up with; -1: never
+};
 
 // Greatest length of command data: the capacity of the frame's length byte.
 inline constexpr size_t MaxCommandDataLength = 255;
@@ -337,10 +378,11 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   int32_t CloseCheckWithResult();
   int32_t PrintHeader();
   int32_t AboutBox();
-  // Shows the about box: its title and its lines (1251). The COM server installs the system's
-  // message box, owned by the active window; without a handler AboutBox shows nothing.
-  using TAboutBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
-  static void SetAboutBoxHandler(TAboutBoxHandler handler);
+  // Shows the about box: its title and its lines (1251). The COM server's engines get the
+  // system's message box, owned by the active window (AssembleEngine); without a handler
+  // AboutBox shows nothing.
+  void SetAboutBoxHandler(TAboutBoxHandler handler);
+  TAboutBoxHandler FAboutBox;
   std::string GetLastKPKDateStr() const;
   std::string GetLastKPKTimeStr() const;
 
@@ -498,7 +540,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   std::string TransferBytesLogText() const;
   // Wait until the register has finished printing (and, for WaitForCheckClose, until no
   // document is open). Both end with -8 and a text of their own when the register makes no
-  // progress for WaitForPrintingTimeout ms (FiscalPrinterDocument.cpp says what progress is).
+  // progress for WaitForPrintingTimeout ms, or after TRegisterWait's overall limit.
   int32_t WaitForPrinting();
   int32_t WaitForCheckClose();
   // Brings the register back to a mode that accepts commands; -35 after 10 rounds.
@@ -629,12 +671,12 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // Fills the journal and cash-link hook slots with the front end's hooks.
   void InstallCommandHooks();
 
-  // The cash-monitoring link, created on first use by the factory of the process (set by the
-  // link's module); nullptr while there is none. Without a link the accessors read empty
-  // values, ignore writes, and CashControlOpen / CashControlClose give -12.
+  // The cash-monitoring link, created on first use by the engine's factory (the link's own,
+  // given by AssembleEngine); nullptr while there is none. Without a link the accessors read
+  // empty values, ignore writes, and CashControlOpen / CashControlClose give -12.
   TCashLink* GetCashControl();
   void SetCashControl(std::unique_ptr<TCashLink> link);
-  static void SetCashLinkFactory(TCashLinkFactory factory);
+  void SetCashLinkFactory(TCashLinkFactory factory);
   bool GetCashControlEnabled();
   void SetCashControlEnabled(bool value);
   std::string GetCashControlPort();
@@ -659,6 +701,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   };
   std::unique_ptr<TPrinterJournal, TPrinterJournalDeleter> FJournal;
   bool FJournalBound = false;  // FJournal's class is the one UModel selects
+  TCashLinkFactory FCashLinkFactory;
   std::unique_ptr<TCashLink> FCashLink;
   bool FCashLinkTried = false;  // the factory ran (it may have given no link)
 
@@ -777,22 +820,21 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   void SetComputerName(const std::string& value);
   // The driver's ByteTimeout, ComNumber and BaudRate from the settings; an open port whose
   // number or speed differs is closed first, so that the next OpenPort uses the new ones.
-  // The speed is LinkBaudRate's.
+  // The speed is LinkBaudRate's, the byte time-out LinkTimeout's.
   void ApplyPortSettings(TPrinterDriver& driver);
-  // BaudRate is also the speed of a register port in the exchange-parameter commands: 14h
-  // sends it, 15h answers into it. The computer's port must stay at the speed the register is
-  // reached at until the register has accepted a new one for the port the computer is on
-  // (kRegisterOwnPort). So while BaudRate still holds the value such a command put there
-  // (FRegisterPortBaudRate), the computer's port uses FLinkBaudRate, the speed it was last
-  // set up with; any other value written to BaudRate is a setting and is used from the next
-  // command on.
+  // BaudRate and Timeout are also a register port's speed and time-out in the
+  // exchange-parameter commands (TLineParameter): this computer's line follows only the
+  // parameters of its own port (kRegisterOwnPort). These are the values the line uses now,
+  // and what SaveParams stores as this computer's settings.
   int32_t LinkBaudRate() const;
-  // BaudRate is a setting again (the parameters are loaded, another device is made active, the
-  // device search tries its speeds), and the register is expected at that speed.
-  void TakeBaudRateAsSetting();
+  int32_t LinkTimeout() const;
+  // BaudRate and Timeout are settings again (the parameters are loaded, another device is
+  // made active, the device search tries its speeds, the port is closed), and the register is
+  // expected at them.
+  void TakeLineSettings();
   static constexpr int32_t kRegisterOwnPort = 0;
-  std::optional<int32_t> FRegisterPortBaudRate;
-  int32_t FLinkBaudRate = -1;  // index the computer's port was last set up with; -1: none
+  TLineParameter FBaudRateLine;  // BaudRate, the speed index
+  TLineParameter FTimeoutLine;   // Timeout, ms
   int32_t ServerConnect();
   // True while a connection driver object exists.
   bool GetServerConnected() const;
@@ -889,4 +931,42 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   bool FInJournalHook = false;
   bool FInCashControlHook = false;
   bool FInPluginNotice = false;
+};
+
+// The bound of a wait on the register (the engine's printing waits, the 1C object's wait for
+// a register ready for a new document). A wait ends when the register stops making progress
+// for WaitForPrintingTimeout ms (5 min unless set), never merely because printing takes long:
+// long EKLZ and fiscal-memory reports print for many minutes. Progress is a status answer that
+// reports the printer printing (sub-mode 4, a long report, or 5, an operation) or that differs
+// from the answer before it in what the register reports of its state: the mode byte (mode
+// and mode status), the sub-mode, the ECR flags, the operation counter or the document
+// number. A register that keeps reporting one state in which it does not print (a receipt
+// left open, a slip document nobody puts in or takes out, a report mode it does not leave)
+// ends the wait after that bound; one that keeps reporting that it prints ends it at
+// kLongestWaitMs.
+class TRegisterWait {
+ public:
+  // expiredText begins the text of the -8 that ends the wait.
+  TRegisterWait(TFiscalPrinter& printer, std::string expiredText);
+  // After every status answer of the wait.
+  void NoteStatus();
+  // Before the next poll: raises EDriverError -8 when a bound is met, else sleeps ms, in
+  // slices of at most a second and never past the nearer of the two bounds.
+  void Pause(int32_t ms);
+  // Longer than the longest report a register prints (a fiscal-memory report over its whole
+  // life), so that only a register stuck in its printing phase ever meets it.
+  static constexpr int64_t kLongestWaitMs = 60LL * 60 * 1000;
+
+ private:
+  // What a status answer told of the register's state.
+  struct TState {
+    int32_t modeByte, subMode, flags, operations, document;
+    bool operator==(const TState&) const = default;
+  };
+  TFiscalPrinter& p_;
+  TEngineClock& clock_;
+  int64_t start_;
+  int64_t lastProgress_;
+  std::optional<TState> last_;
+  std::string expiredText_;
 };

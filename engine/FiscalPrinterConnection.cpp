@@ -125,12 +125,14 @@ int32_t TFiscalPrinter::SetActiveLD() {
     TLogicDevices& list = GetLogicDevices();
     const TLogicDevice* device = list.ItemByNumber(list.LDNumber);
     if (!device) return InvalidPropertyValue("LDNumber");
-    // Another device is another register: the next command creates the driver afresh.
-    if (list.ActiveLDNumber != list.LDNumber) Disconnect();
+    // Another device is another register: the next command creates the driver afresh. When
+    // dropping the old one fails, the old device stays active and the failure is the result.
+    if (list.ActiveLDNumber != list.LDNumber) {
+      if (const int32_t dropped = Disconnect(); dropped != 0) return dropped;
+    }
     list.ActiveLDNumber = list.LDNumber;
     Timeout = device->Timeout;
     BaudRate = device->Baudrate;
-    TakeBaudRateAsSetting();
     ComNumber = device->ComNumber;
     SetComputerName(device->ComputerName);
     TCPPort = device->TCPPort;
@@ -140,6 +142,7 @@ int32_t TFiscalPrinter::SetActiveLD() {
     EscapeIP = device->EscapeIP;
     EscapePort = device->EscapePort;
     EscapeTimeout = device->EscapeTimeout;
+    TakeLineSettings();
     return ClearResult();
   });
 }
@@ -204,31 +207,23 @@ void TFiscalPrinter::SetLDPayNamesSynced(bool value) {
 
 void TFiscalPrinter::SetComputerName(const std::string& value) { ComputerName = value; }
 
-int32_t TFiscalPrinter::LinkBaudRate() const {
-  // While BaudRate holds a speed of the register's exchange parameters, the computer's port
-  // stays where the register was reached.
-  if (FRegisterPortBaudRate && *FRegisterPortBaudRate == BaudRate && FLinkBaudRate >= 0)
-    return FLinkBaudRate;
-  return BaudRate;
-}
+int32_t TFiscalPrinter::LinkBaudRate() const { return FBaudRateLine.ForLine(BaudRate); }
 
-void TFiscalPrinter::TakeBaudRateAsSetting() {
-  FRegisterPortBaudRate.reset();
-  FLinkBaudRate = BaudRate;
+int32_t TFiscalPrinter::LinkTimeout() const { return FTimeoutLine.ForLine(Timeout); }
+
+void TFiscalPrinter::TakeLineSettings() {
+  FBaudRateLine.Release(BaudRate);
+  FTimeoutLine.Release(Timeout);
 }
 
 void TFiscalPrinter::ApplyPortSettings(TPrinterDriver& driver) {
-  // A BaudRate written since a 14h or 15h put a register port's speed there is a setting again.
-  if (FRegisterPortBaudRate && *FRegisterPortBaudRate != BaudRate) FRegisterPortBaudRate.reset();
-  const int32_t index = LinkBaudRate();
-  FLinkBaudRate = index;
-  const int32_t bps = BaudRateToBps(index);
+  const int32_t bps = BaudRateToBps(FBaudRateLine.SetUp(BaudRate));
   // An open port keeps the line it was opened with, and the properties would show a port and
   // speed that the commands do not use: it is opened again with the new ones. A driver not set
   // up yet has no speed.
   if (driver.BaudRate != 0 && (driver.ComNumber != ComNumber || driver.BaudRate != bps))
     driver.ClosePort();
-  driver.ByteTimeout = Timeout;
+  driver.ByteTimeout = FTimeoutLine.SetUp(Timeout);
   driver.ComNumber = ComNumber;
   driver.BaudRate = bps;
 }
@@ -240,12 +235,7 @@ int32_t TFiscalPrinter::ServerConnect() {
     // (and the register behind it is read afresh): a name written again as it was, as
     // loading the parameters does, keeps the live driver with its port lock and what it knows.
     if (TPrinterDriver* old = DriverOrNull(); old && ComputerName != FDriverComputerName) {
-      try {
-        old->Disconnect();
-      } catch (const std::exception& e) {
-        GetLogger().Error("Ошибка", &e);
-      }
-      Disconnect();
+      if (const int32_t dropped = Disconnect(); dropped != 0) return dropped;
     }
     GetDriver().Connect();
     return ClearResult();

@@ -46,10 +46,6 @@ constexpr int kMaxContinueAttempts = 3;
 constexpr int32_t kMinPollDelay = 10;
 constexpr int32_t kMaxPollDelay = 60000;
 constexpr int32_t kPollSlice = 1000;
-// The longest a wait goes on while the register keeps saying that it prints: longer than the
-// longest report a register prints (a fiscal-memory report over its whole life), so that only
-// a register stuck in its printing phase ever meets it.
-constexpr int64_t kLongestPrintingWaitMs = 60LL * 60 * 1000;
 constexpr int32_t kFindDeviceTimeout = 100;
 constexpr int32_t kLastPort = 256;
 constexpr int32_t kLastBaudRate = 6;
@@ -258,6 +254,44 @@ std::string TFiscalPrinter::TransferBytesLogText() const {
 
 TEngineClock& TFiscalPrinter::Clock() { return FClock ? *FClock : SystemEngineClock(); }
 
+TRegisterWait::TRegisterWait(TFiscalPrinter& printer, std::string expiredText)
+    : p_(printer), clock_(printer.Clock()), start_(clock_.NowMs()), lastProgress_(start_),
+      expiredText_(std::move(expiredText)) {}
+
+void TRegisterWait::NoteStatus() {
+  const TState state{p_.FModeByte, p_.ECRAdvancedMode, p_.ECRFlags, p_.QuantityOfOperations,
+                     p_.DocumentNumber};
+  const bool printing = p_.ECRAdvancedMode == SUBMODE_LONG_REPORT ||
+                        p_.ECRAdvancedMode == SUBMODE_PRINTING;
+  if (printing || !last_ || state != *last_) lastProgress_ = clock_.NowMs();
+  last_ = state;
+}
+
+void TRegisterWait::Pause(int32_t ms) {
+  const int64_t now = clock_.NowMs();
+  const int64_t stall = std::max<int64_t>(p_.WaitForPrintingTimeout, 0);
+  char text[200];
+  if (now - lastProgress_ >= stall) {
+    std::snprintf(text, sizeof text, "%s: ККМ не меняет состояния %lld мс", expiredText_.c_str(),
+                  static_cast<long long>(stall));
+    throw EDriverError(E_UNKNOWN, text);
+  }
+  if (now - start_ >= kLongestWaitMs) {
+    std::snprintf(text, sizeof text, "%s (%lld мс)", expiredText_.c_str(),
+                  static_cast<long long>(kLongestWaitMs));
+    throw EDriverError(E_UNKNOWN, text);
+  }
+  // Slept in slices, and never past the nearer deadline: the poll there decides.
+  const int64_t deadline = std::min(lastProgress_ + stall, start_ + kLongestWaitMs);
+  int64_t left = std::max<int64_t>(ms, 0);
+  while (left > 0 && now < deadline) {
+    const int64_t slice = std::min({left, int64_t(kPollSlice), deadline - now});
+    clock_.Sleep(int32_t(slice));
+    left -= slice;
+    now = clock_.NowMs();
+  }
+}
+
 bool TFiscalPrinter::GetCapGetShortECRStatus() const {
   if (!FDeviceTypeRead) return false;
   // Versions compare as pairs: 2.0 is later than 1.6.
@@ -266,25 +300,11 @@ bool TFiscalPrinter::GetCapGetShortECRStatus() const {
 
 namespace {
 
-// One wait of the engine: polls the register until it is done, with a pause between polls.
-//
-// A wait ends when the register stops making progress for WaitForPrintingTimeout ms (5 min
-// unless set), never merely because printing takes long. Progress is a status answer that
-// reports the printer printing (sub-mode 4, a long report, or 5, an operation) or that
-// differs from the answer before it in what the register reports of its state: the mode byte
-// (mode and mode status), the sub-mode, the ECR flags, the operation counter or the document
-// number. A register that keeps reporting one state in which it does not print (a receipt
-// left open, a slip document nobody puts in or takes out, a report mode it does not leave)
-// ends the wait with -8 after that bound; one that keeps reporting that it prints ends it at
-// kLongestPrintingWaitMs (1 h). A failed status read ends it at once with its result.
+// One wait of the engine: polls the register until it is done, with a pause between polls,
+// bounded as TRegisterWait says. A failed status read ends it at once with its result.
 class TPrintingWait {
  public:
-  TPrintingWait(TFiscalPrinter& p, const char* expiredText)
-      : p_(p),
-        clock_(p.Clock()),
-        start_(clock_.NowMs()),
-        lastProgress_(start_),
-        expiredText_(expiredText) {}
+  TPrintingWait(TFiscalPrinter& p, const char* expiredText) : p_(p), bound_(p, expiredText) {}
 
   // Until the printer is idle: 0, a failed command's result, -34 without paper.
   int32_t PrinterIdle() {
@@ -292,7 +312,7 @@ class TPrintingWait {
     for (;;) {
       const int32_t result = p_.GetCapGetShortECRStatus() ? p_.GetShortECRStatus() : p_.GetECRStatus();
       if (result != 0) return result;
-      NoteProgress();
+      bound_.NoteStatus();
       switch (p_.ECRAdvancedMode) {
         case SUBMODE_IDLE:
           return 0;
@@ -335,54 +355,10 @@ class TPrintingWait {
     return E_NOPAPER;
   }
 
-  // What the last status answer told of the register's state.
-  struct TState {
-    int32_t modeByte, subMode, flags, operations, document;
-    bool operator==(const TState&) const = default;
-  };
-
-  void NoteProgress() {
-    const TState state{p_.FModeByte, p_.ECRAdvancedMode, p_.ECRFlags, p_.QuantityOfOperations,
-                       p_.DocumentNumber};
-    const bool printing = p_.ECRAdvancedMode == SUBMODE_LONG_REPORT ||
-                          p_.ECRAdvancedMode == SUBMODE_PRINTING;
-    if (printing || !last_ || state != *last_) lastProgress_ = clock_.NowMs();
-    last_ = state;
-  }
-
-  // Waits before the next poll; raises -8 when the register has made no progress for the
-  // bound, or has printed for longer than any report. The pause ends early at the nearer
-  // deadline, so the poll there decides.
-  void Pause() {
-    int64_t now = clock_.NowMs();
-    const int64_t stall = std::max<int64_t>(p_.WaitForPrintingTimeout, 0);
-    char text[200];
-    if (now - lastProgress_ >= stall) {
-      std::snprintf(text, sizeof text, "%s: ККМ не меняет состояния %lld мс", expiredText_,
-                    static_cast<long long>(stall));
-      throw EDriverError(E_UNKNOWN, text);
-    }
-    if (now - start_ >= kLongestPrintingWaitMs) {
-      std::snprintf(text, sizeof text, "%s (%lld мс)", expiredText_,
-                    static_cast<long long>(kLongestPrintingWaitMs));
-      throw EDriverError(E_UNKNOWN, text);
-    }
-    const int64_t deadline = std::min(lastProgress_ + stall, start_ + kLongestPrintingWaitMs);
-    int64_t left = std::clamp(p_.WaitForPrintingDelay, kMinPollDelay, kMaxPollDelay);
-    while (left > 0 && now < deadline) {
-      const int64_t slice = std::min({left, int64_t(kPollSlice), deadline - now});
-      clock_.Sleep(int32_t(slice));
-      left -= slice;
-      now = clock_.NowMs();
-    }
-  }
+  void Pause() { bound_.Pause(std::clamp(p_.WaitForPrintingDelay, kMinPollDelay, kMaxPollDelay)); }
 
   TFiscalPrinter& p_;
-  TEngineClock& clock_;
-  int64_t start_;
-  int64_t lastProgress_;
-  std::optional<TState> last_;
-  const char* expiredText_;
+  TRegisterWait bound_;
 };
 
 }  // namespace
@@ -450,10 +426,9 @@ int32_t TFiscalPrinter::FindDevice() {
     const int32_t savedBaudRate = BaudRate;
     const int32_t savedComNumber = ComNumber;
     ClosePort();
-    Disconnect();
-    ClearResult();
+    if (const int32_t dropped = Disconnect(); dropped != 0) return dropped;
     // Every attempt opens the port at the speed it tries.
-    TakeBaudRateAsSetting();
+    TakeLineSettings();
     Timeout = kFindDeviceTimeout;
     int32_t result = 0;
     bool found = false;

@@ -1,17 +1,12 @@
 // The journal and cash-monitoring link front end of the engine: the hooks the command path
 // calls around every command, and the members behind the Journal*, CashControl* and cc*
 // properties of the automation object.
-#include <mutex>
-
 #include "engine/FiscalPrinter.h"
 #include "engine/PrinterJournal.h"
 #include "link/DriverError.h"
 #include "link/untLogger.h"
 
 namespace {
-
-std::mutex gCashLinkFactoryLock;
-TCashLinkFactory gCashLinkFactory;
 
 // The journal's queries and records change properties; the cash link that follows in the
 // same hook, and the caller, must see those of the command itself.
@@ -139,22 +134,16 @@ int32_t TFiscalPrinter::JournalInit() {
 // ---- Cash-monitoring link -----------------------------------------------------------------
 
 void TFiscalPrinter::SetCashLinkFactory(TCashLinkFactory factory) {
-  std::lock_guard<std::mutex> lock(gCashLinkFactoryLock);
-  gCashLinkFactory = std::move(factory);
+  FCashLinkFactory = std::move(factory);
 }
 
 TCashLink* TFiscalPrinter::GetCashControl() {
   if (!FCashLink && !FCashLinkTried) {
-    TCashLinkFactory factory;
-    {
-      std::lock_guard<std::mutex> lock(gCashLinkFactoryLock);
-      factory = gCashLinkFactory;
-    }
-    if (factory) {
+    if (FCashLinkFactory) {
       // A link that cannot be made must not keep the register's commands from going out:
       // the failure is logged and the next use tries again.
       try {
-        FCashLink = factory(*this);
+        FCashLink = FCashLinkFactory(*this);
         FCashLinkTried = true;
       } catch (const std::exception& e) {
         try {

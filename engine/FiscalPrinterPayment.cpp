@@ -60,7 +60,8 @@ int32_t TFiscalPrinter::HandOverMobilePayment() {
     TPaymentRunning running(FPaymentRunning);
     // The component drives the register itself: the port must be free and nothing that
     // this engine remembers of the device may outlive what the component does with it.
-    Disconnect();
+    // Commands of the receipt that may not have reached the register stop the payment.
+    if (const int32_t dropped = Disconnect(); dropped != 0) return dropped;
     IPaymentComponent& component = PaymentComponent(*this);
     component.SetPassword(Password);
     component.SetDepartment(RealPayDepartment);
@@ -82,7 +83,7 @@ int32_t TFiscalPrinter::HandOverMobilePayment() {
 int32_t TFiscalPrinter::ShowPayParams() {
   if (!FPaymentFactory) return NotSupported();
   return Checked([&] {
-    Disconnect();
+    if (const int32_t dropped = Disconnect(); dropped != 0) return dropped;
     IPaymentComponent& component = PaymentComponent(*this);
     component.SetParentWnd(ParentWnd);
     component.ShowParams();

@@ -66,8 +66,6 @@ class TForeignCacheHidden {
   bool valid_;
 };
 
-std::mutex gAboutBoxMutex;
-TFiscalPrinter::TAboutBoxHandler gAboutBoxHandler;
 
 }  // namespace
 
@@ -163,21 +161,22 @@ int32_t TFiscalPrinter::SetExchangeParam() {
     const int32_t baudRate = CheckBaudRate();
     if (Timeout < 0 || Timeout > kMaxExchangeTimeout) RaiseInvalidPropertyValue("Timeout");
     const uint8_t code = EncodeTimeoutByte(Timeout);
+    // BaudRate and Timeout are the register port's here, not yet the computer's: 14h goes
+    // out on the line as it was last set up.
+    const int32_t lineTimeout = FTimeoutLine.LastSetUp(Timeout);
     // The register keeps only what the code can say; the property shows that from now on.
     Timeout = DecodeTimeoutByte(code);
+    FBaudRateLine.Hold(BaudRate, FBaudRateLine.LastSetUp(BaudRate));
+    FTimeoutLine.Hold(Timeout, lineTimeout);
     std::string data = PasswordCommand(CMD_SET_EXCHANGE_PARAM);
     data += Byte(port);
     data += Byte(baudRate);
     data += Byte(code);
-    // BaudRate is the speed for the register's port here, not yet the computer's: 14h goes
-    // out at the speed the register was last reached at.
-    if (FLinkBaudRate < 0) FLinkBaudRate = BaudRate;
-    FRegisterPortBaudRate = BaudRate;
     const int32_t result = ExecuteCommand(data);
-    // The register runs its own port at the new speed from now on: the computer's port follows
-    // at the next command. For another port, or when the register refused, the computer's port
-    // stays where it is.
-    if (result == 0 && port == kRegisterOwnPort) FRegisterPortBaudRate.reset();
+    // The register runs its own port with the new parameters from now on: the computer's port
+    // follows at the next command. For another port, or when the register refused, the
+    // computer's port stays as it is until it is closed.
+    if (result == 0 && port == kRegisterOwnPort) TakeLineSettings();
     return result;
   });
 }
@@ -187,13 +186,13 @@ int32_t TFiscalPrinter::GetExchangeParam() {
     const int32_t port = CheckPortNumber();
     std::string data = PasswordCommand(CMD_GET_EXCHANGE_PARAM);
     data += Byte(port);
-    const int32_t link = LinkBaudRate();
+    const int32_t lineBaudRate = LinkBaudRate();
+    const int32_t lineTimeout = LinkTimeout();
     const int32_t result = ExecuteCommand(data);
-    // The answer's speed is a register port's: reading it never moves the computer's port.
-    if (result == 0 && BaudRate != link) {
-      FLinkBaudRate = link;
-      FRegisterPortBaudRate = BaudRate;
-    }
+    // The answer's speed and time-out are a register port's: reading them never moves the
+    // computer's port.
+    if (result == 0 && BaudRate != lineBaudRate) FBaudRateLine.Hold(BaudRate, lineBaudRate);
+    if (result == 0 && Timeout != lineTimeout) FTimeoutLine.Hold(Timeout, lineTimeout);
     return result;
   });
 }
@@ -432,21 +431,13 @@ int32_t TFiscalPrinter::PrintHeader() {
   return result;
 }
 
-void TFiscalPrinter::SetAboutBoxHandler(TAboutBoxHandler handler) {
-  std::lock_guard lock(gAboutBoxMutex);
-  gAboutBoxHandler = std::move(handler);
-}
+void TFiscalPrinter::SetAboutBoxHandler(TAboutBoxHandler handler) { FAboutBox = std::move(handler); }
 
 int32_t TFiscalPrinter::AboutBox() {
   return Checked([&] {
     const std::string text = "Версия Тамок: " + GetFileVersionText() + "\r\n" +
                              "Версия Vardo: " + GetDriver().GetServerVersion();
-    TAboutBoxHandler handler;
-    {
-      std::lock_guard lock(gAboutBoxMutex);
-      handler = gAboutBoxHandler;
-    }
-    if (handler) handler("Тамок", text);
+    if (FAboutBox) FAboutBox("Тамок", text);
     return ClearResult();
   });
 }

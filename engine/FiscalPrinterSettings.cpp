@@ -78,9 +78,15 @@ const std::vector<TParam>& Params() {
              [](TFiscalPrinter&) -> int32_t { return LogEnabled() ? 1 : 0; },
              // The other two switches follow, then their own values are read.
              [](TFiscalPrinter&, int32_t v) { SetLogEnabled(v != 0); }, nullptr, nullptr},
-      INT_PARAM("BaudRate", e.BaudRate),
+      // This computer's line as it is set up, never a register port's speed or time-out that
+      // an exchange-parameter command left in the property.
+      TParam{"BaudRate", TParamType::Integer,
+             [](TFiscalPrinter& e) -> int32_t { return e.LinkBaudRate(); },
+             [](TFiscalPrinter& e, int32_t v) { e.BaudRate = v; }, nullptr, nullptr},
       INT_PARAM("ComNumber", e.ComNumber),
-      INT_PARAM("Timeout", e.Timeout),
+      TParam{"Timeout", TParamType::Integer,
+             [](TFiscalPrinter& e) -> int32_t { return e.LinkTimeout(); },
+             [](TFiscalPrinter& e, int32_t v) { e.Timeout = v; }, nullptr, nullptr},
       TEXT_PARAM("ComputerName", e.ComputerName, e.SetComputerName(v)),
       TParam{"CurrentDevice", TParamType::Integer,
              [](TFiscalPrinter& e) -> int32_t { return e.GetLogicDevices().LDIndex; },
@@ -227,7 +233,7 @@ void TFiscalPrinter::LoadRegistryParams() {
     fail(e.what());
   }
   // The register is expected at the speed just loaded.
-  TakeBaudRateAsSetting();
+  TakeLineSettings();
   // The cash link's settings come from its own file, whether or not the key was there.
   try {
     if (FCashParamsHooks.Load) FCashParamsHooks.Load();

@@ -170,8 +170,8 @@ void TLogicDevices::RecordToDevice(TLogicDevice& d) const {
 }
 
 void TLogicDevices::CheckRecord() const {
-  // Only the indexes 0..6 name a speed; anything else would open the port at some other one.
-  if (LDBaudrate < 0 || LDBaudrate > 6) RaiseInvalidPropertyValue("LDBaudRate");
+  // The register's own speed indexes, 0..9, as its exchange-parameter command takes them.
+  if (LDBaudrate < 0 || LDBaudrate > 9) RaiseInvalidPropertyValue("LDBaudRate");
   if (LDComNumber < 1 || LDComNumber > 32) RaiseInvalidPropertyValue("LDComNumber");
   if (LDConnectionType < 0 || LDConnectionType > 4) RaiseInvalidPropertyValue("LDConnectionType");
   if (LDTCPPort < 1 || LDTCPPort > 65535) RaiseInvalidPropertyValue("LDTCPPort");

@@ -86,17 +86,10 @@ TPacketDriver::TPacketDriver(std::unique_ptr<TPacketConnection> connection)
     : connection_(connection ? std::move(connection) : CreateSocketPacketConnection()) {}
 
 TPacketDriver::~TPacketDriver() {
+  // Disconnect sends what is queued and logs what did not go.
   try {
-    if (!Buffer.empty()) Flush(false);
-  } catch (const std::exception& e) {
-    try {
-      // A batch that went out is logged by the flush; these never left.
-      if (!Buffer.empty())
-        Logger().Error("Команды из очереди не отправлены до закрытия драйвера, не выполнены: " +
-                           CommandNames(queuedCodes_, 0),
-                       &e);
-    } catch (...) {
-    }
+    Disconnect();
+  } catch (...) {
   }
   try {
     connection_->Disconnect();
@@ -200,17 +193,36 @@ std::string TPacketDriver::Request(const std::string& line, uint32_t timeoutMs) 
 
 void TPacketDriver::Connect() { ConnectionSetup(); }
 
+void TPacketDriver::FlushQueue() {
+  if (Buffer.empty()) return;
+  const std::string names = CommandNames(queuedCodes_, 0);
+  try {
+    // Connecting afresh if need be.
+    Flush(false);
+  } catch (const std::exception& e) {
+    int32_t code = E_UNKNOWN;
+    if (const auto* driverError = dynamic_cast<const EDriverError*>(&e)) code = driverError->Code;
+    // A batch that went out is logged by the flush, its outcome unknown; these never left.
+    if (!Buffer.empty())
+      Logger().Error("Команды из очереди не отправлены серверу печати и не выполнены: " + names, &e);
+    Buffer.clear();
+    queuedCodes_.clear();
+    queuedTimeout_ = 0;
+    throw EDriverError(code, std::string(kQueueMayBeLost) + names + " (" + e.what() + ")");
+  }
+}
+
 void TPacketDriver::Disconnect() {
   std::exception_ptr failure;
-  if (!Buffer.empty() && connection_->Connected()) {
-    try {
-      Flush(false);
-    } catch (const std::exception& e) {
-      Logger().Error("Queued commands not sent before disconnecting", &e);
-      failure = std::current_exception();
-    }
+  try {
+    FlushQueue();
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (connection_->Connected()) connection_->Disconnect();
+  try {
+    if (connection_->Connected()) connection_->Disconnect();
+  } catch (...) {
+  }
   PortOpened = false;
   if (failure) std::rethrow_exception(failure);
 }
@@ -224,8 +236,7 @@ void TPacketDriver::OpenPort() {
 }
 
 void TPacketDriver::ClosePort() {
-  // Commands already reported as done go out before the port closes.
-  if (!Buffer.empty()) Flush(false);
+  FlushQueue();
   PortOpened = false;
   portWanted_ = false;
   Request("CLOSEPORT");
@@ -296,7 +307,8 @@ void TPacketDriver::Flush(bool forCaller) {
       queuedTimeout_ = queuedTimeout_ >= t ? queuedTimeout_ - t : 0;
       queuedCodes_.pop_back();
     }
-    if (!Buffer.empty())
+    // Closing the port or the driver says itself what becomes of them.
+    if (forCaller && !Buffer.empty())
       Logger().Error("Пакет команд не отправлен серверу печати; уйдут со следующей командой: " +
                      CommandNames(queuedCodes_, 0));
     throw;

@@ -28,7 +28,13 @@
 //   nothing is taken from the other command's answer (Answer is left empty), and one error
 //   line names the failing command and every command of the batch after it (all those with
 //   its code, when more than one has it), whose outcome is unknown.
-// - ClosePort and Disconnect flush what is queued first.
+// - ClosePort and Disconnect flush what is queued first, connecting afresh when the
+//   connection is gone: the port or the driver goes, and no later command may be there to
+//   take them. When that flush fails the queue is given up, and they raise the failure's code
+//   with a text that names the commands and says they may not have reached the register
+//   (kQueueMayBeLost); the log says whether they never left or their outcome is unknown. So
+//   whoever closes or drops the driver learns of it: queued commands are never lost in
+//   silence.
 //
 // Every wait has a deadline: connecting ConnectTimeout, a reply RequestTimeout, a COMMAND
 // reply the sum of its items' time-outs and RequestTimeout.
@@ -60,6 +66,9 @@ std::unique_ptr<TPacketConnection> CreateSocketPacketConnection();
 
 class TPacketDriver : public TPrinterDriver {
  public:
+  // The start of Disconnect's text when queued commands could not be flushed.
+  static constexpr const char* kQueueMayBeLost = "Команды из очереди могли не дойти до ФР: ";
+
   // connection: nullptr for a TCP socket.
   explicit TPacketDriver(std::unique_ptr<TPacketConnection> connection = nullptr);
   ~TPacketDriver() override;
@@ -104,6 +113,8 @@ class TPacketDriver : public TPrinterDriver {
   TLogger& Logger();
   void ConnectionSetup();
   void Flush(bool forCaller);
+  // The flush of ClosePort and Disconnect: the queue is given up when it fails.
+  void FlushQueue();
   // "80h Продажа; 85h Закрытие чека" for the commands from index from on.
   static std::string CommandNames(const std::vector<uint8_t>& codes, size_t from);
   // The error line naming the commands of a batch whose outcome is unknown.

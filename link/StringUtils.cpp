@@ -35,34 +35,33 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string DecodeCharRefs(std::string_view text) {
+  // The text decoded so far holds no reference, so the first reference of the whole text is
+  // the first one to end: each character is added to the result, and when it completes a
+  // reference at the end of the result, that reference becomes its character, which is added
+  // the same way (it may complete the next one).
   std::string result;
   result.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    // A reference is "&#", any number of digits, then ";" straight after them.
-    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '#') {
-      size_t end = i + 2;
-      while (end < text.size() && IsDigit(text[end])) ++end;
-      if (end < text.size() && text[end] == ';') {
-        const std::string_view digits = text.substr(i + 2, end - i - 2);
-        const std::string_view reference = text.substr(i, end - i + 1);
-        if (digits.empty())
-          throw EDriverError(E_UNKNOWN, "Нет номера символа в ссылке \"" +
-                                            std::string(reference) + "\"");
-        int64_t code = 0;
-        for (char c : digits) {
-          code = code * 10 + (c - '0');
-          if (code > INT32_MAX)
-            throw EDriverError(E_UNKNOWN, "Номер символа вне допустимого диапазона в ссылке \"" +
-                                              std::string(reference) + "\"");
-        }
-        result.push_back(static_cast<char>(code & 0xFF));
-        i = end + 1;
-        continue;
+  auto add = [&result](char c) {
+    result.push_back(c);
+    while (result.back() == ';') {
+      size_t start = result.size() - 1;
+      while (start > 0 && IsDigit(result[start - 1])) --start;
+      if (start < 2 || result[start - 1] != '#' || result[start - 2] != '&') return;
+      const std::string_view digits(result.data() + start, result.size() - 1 - start);
+      const std::string reference = result.substr(start - 2);
+      if (digits.empty())
+        throw EDriverError(E_UNKNOWN, "Нет номера символа в ссылке \"" + reference + "\"");
+      int64_t code = 0;
+      for (char d : digits) {
+        code = code * 10 + (d - '0');
+        if (code > INT32_MAX)
+          throw EDriverError(E_UNKNOWN,
+                             "Номер символа вне допустимого диапазона в ссылке \"" + reference + "\"");
       }
+      result.resize(start - 2);
+      result.push_back(static_cast<char>(code & 0xFF));
     }
-    result.push_back(text[i]);
-    ++i;
-  }
+  };
+  for (char c : text) add(c);
   return result;
 }

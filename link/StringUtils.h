@@ -13,8 +13,9 @@ std::string Capitalize(std::string_view text);
 // Key filter of numeric edit fields: backspace (08h), 0Ch and the digits "0".."9".
 bool IsDigitKey(char key);
 
-// Replaces every numeric character reference "&#digits;" by the character with that code
-// (its low 8 bits), in one pass from left to right: the decoded characters are not scanned
-// again, so "&#38;#66;" gives "&#66;". A reference without digits ("&#;") or with a number
-// beyond the 32-bit range raises EDriverError E_UNKNOWN.
+// Replaces numeric character references "&#digits;" by the character with that code (its
+// low 8 bits), the first one of the text each time, until none is left: a decoded character
+// takes part in the next search, so "&#38;#66;" gives "B". Each replacement shortens the text,
+// so this ends; it runs in time linear in the text. A reference without digits ("&#;") or
+// with a number beyond the 32-bit range raises EDriverError E_UNKNOWN.
 std::string DecodeCharRefs(std::string_view text);

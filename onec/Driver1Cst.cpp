@@ -36,6 +36,8 @@ constexpr int32_t kModeLockedByTaxPassword = 5;
 constexpr int32_t kModeOpenDocument = 8;
 constexpr int32_t kModeTechnologicalReset = 9;
 constexpr int32_t kModeTestRun = 10;
+constexpr int32_t kModeFullReport = 11;
+constexpr int32_t kModeEKLZReport = 12;
 constexpr int32_t kSubmodePassiveNoPaper = 1;
 constexpr int32_t kSubmodeActiveNoPaper = 2;
 constexpr int32_t kSubmodeAfterNoPaper = 3;
@@ -112,7 +114,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // ---- construction ---------------------------------------------------------------------------
 
-TDriver1Cst::TDriver1Cst() : engine_(std::make_unique<TFiscalPrinter>()) {
+TDriver1Cst::TDriver1Cst(const TEngineParts& parts) : engine_(AssembleEngine(nullptr, parts)) {
   // The saved parameters without the logical devices: the list starts empty and holds only
   // the devices that Open adds.
   engine_->LoadParams(false);
@@ -209,33 +211,30 @@ void TDriver1Cst::UseAdminPassword() {
   adminMode_ = true;
 }
 
-// Until the register can take a new document. Bounded by the engine's printing time-out: a
-// register that stays busy (or in a mode this wait leaves again and again) fails the wait.
+// Until the register can take a new document. Bounded as the engine's printing waits are
+// (TRegisterWait): a register that prints a long report for many minutes is waited for, one
+// that stays in a state where nothing happens (or in a mode this wait leaves again and again)
+// fails the wait.
 void TDriver1Cst::WaitReady() {
-  TEngineClock& clock = engine_->Clock();
-  const int64_t start = clock.NowMs();
-  auto again = [&](int32_t pauseMs) {
-    if (clock.NowMs() - start >= int64_t(engine_->WaitForPrintingTimeout))
-      Fail(E_UNKNOWN, FormatText("Истекло время ожидания готовности ФР (%d мс)", int(engine_->WaitForPrintingTimeout)));
-    clock.Sleep(pauseMs);
-  };
+  TRegisterWait bound(*engine_, "Истекло время ожидания готовности ФР");
   for (;;) {
     Check(engine_->UModel > 2 ? engine_->GetShortECRStatus() : engine_->GetECRStatus());
+    bound.NoteStatus();
     const int32_t submode = engine_->ECRAdvancedMode;
     if (submode == kSubmodeAfterNoPaper) {
       Check(engine_->ContinuePrint());
-      again(0);
+      bound.Pause(0);
       continue;
     }
     if (submode == kSubmodeLongReport || submode == kSubmodePrinting) {
-      again(kWaitPauseMs);
+      bound.Pause(kWaitPauseMs);
       continue;
     }
     if (submode != 0) return;
     switch (engine_->ECRMode) {
       case kModeDataStream:
         Check(engine_->InterruptDataStream());
-        again(0);
+        bound.Pause(0);
         continue;
       case kModeLockedByTaxPassword:
         Fail(kLockedByTaxPassword, "ФР заблокирован из-за ввода неправильного пароля налогового инспектора");
@@ -243,11 +242,11 @@ void TDriver1Cst::WaitReady() {
         Fail(kTechnologicalReset, "ФР находится в режиме технологического обнуления");
       case kModeTestRun:
         Check(engine_->InterruptTest());
-        again(0);
+        bound.Pause(0);
         continue;
-      case 11:
-      case 12:
-        again(kWaitPauseMs);
+      case kModeFullReport:
+      case kModeEKLZReport:
+        bound.Pause(kWaitPauseMs);
         continue;
       default:
         return;
@@ -518,6 +517,8 @@ void TDriver1Cst::SyncTaxRates() {
   }
   if (differs) {
     const int32_t result = WriteTaxRates();
+    // The refused write's own text: the status query below clears the engine's.
+    const std::string refusal = e.ResultCodeDescription;
     if (result == kFieldNotEditable) {
       // The tax table changes only while the shift is closed: a Z report closes it, when 1C
       // allows that.
@@ -527,7 +528,7 @@ void TDriver1Cst::SyncTaxRates() {
         Check(e.WaitForPrinting());
         Check(WriteTaxRates());
       } else {
-        Check(result);
+        Fail(result, refusal);
       }
     } else {
       Check(result);

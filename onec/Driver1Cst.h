@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/EngineAssembly.h"
 #include "engine/FiscalPrinter.h"
 #include "link/untLogger.h"
 
@@ -50,7 +51,10 @@ class TDriver1Cst {
   static constexpr const char* Params1CKey = "\\SOFTWARE\\Korvela\\Tamok\\Params1C";
   static constexpr const char* DeviceName = "Устройство 1С";
 
-  TDriver1Cst();
+  // The engine is assembled with the parts of the process (the COM server's, for the object
+  // 1C creates): it reports to the cash-monitoring link and notifies the plug-ins as the
+  // automation object's engine does. It has no owner: the plug-ins get 0 in its place.
+  explicit TDriver1Cst(const TEngineParts& parts = {});
   ~TDriver1Cst();
   TDriver1Cst(const TDriver1Cst&) = delete;
   TDriver1Cst& operator=(const TDriver1Cst&) = delete;

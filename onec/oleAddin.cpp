@@ -90,6 +90,19 @@ class THolders {
   std::vector<VARIANT> values_;
 };
 
+// An out parameter whose holder is a plain number: it can start as 1C's value, and whether
+// the call wrote it shows in its value.
+bool IsNumberHolder(int32_t varType) {
+  switch (varType) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
+    case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_BOOL: case VT_CY:
+    case VT_DATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ---- initialisation -------------------------------------------------------------------------
@@ -330,7 +343,11 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsProc(long number, SAFEARRAY** params)
 // Element i of 1C's array is argument n-1-i (arguments go in reverse order). An in parameter
 // points at 1C's element itself, which Invoke coerces to the declared type. An out parameter
 // gets a holder of its declared type (whatever 1C's variable held before, an empty value or a
-// number of another type); when the call succeeds the holder's value replaces 1C's.
+// number of another type); when the call succeeds the holder's value replaces 1C's. A number
+// holder starts as 1C's value converted to its type (0 when it does not convert), and it
+// replaces 1C's variable only when the call changed it: a method that writes its numbers only
+// when it succeeds (OpenCheck) leaves 1C's variables as they were when it fails. A text
+// holder starts empty (the methods clear and write their out texts) and always replaces it.
 HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SAFEARRAY** params) {
   return Guarded([&]() -> HRESULT {
     Debug(FormatText("%s(%d)", "ToleAddin.CallAsFunc", int(number)));
@@ -351,6 +368,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SA
     std::vector<VARIANTARG> args(n);
     THolders holders(n);
     std::vector<bool> out(n, false);
+    std::vector<LONGLONG> started(n, 0);  // a number holder's value before the call
     std::string text = "CallAsFunc params:";
     for (size_t i = 0; i < n; ++i) {
       VARIANT& element = elements[i];
@@ -364,6 +382,11 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SA
       } else {
         VARIANT& holder = holders[i];
         V_VT(&holder) = static_cast<VARTYPE>(p.VarType);
+        if (IsNumberHolder(p.VarType)) {
+          VARIANT start{};
+          if (SUCCEEDED(VariantChangeType(&start, &element, 0, static_cast<VARTYPE>(p.VarType)))) holder = start;
+          started[i] = V_I8(&holder);
+        }
         V_VT(&arg) = static_cast<VARTYPE>(p.VarType | VT_BYREF);
         V_BYREF(&arg) = p.VarType == VT_DECIMAL ? static_cast<void*>(&V_DECIMAL(&holder))
                                                 : static_cast<void*>(&V_I4(&holder));
@@ -382,6 +405,7 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SA
     if (SUCCEEDED(hr)) {
       for (size_t i = 0; i < n; ++i) {
         if (!out[i]) continue;
+        if (IsNumberHolder(f.Params.Items(int(i)).VarType) && V_I8(&holders[i]) == started[i]) continue;
         // 1C's variable, or the variable its element refers to.
         VARIANT* target = &elements[i];
         if (V_VT(target) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(target)) target = V_VARIANTREF(target);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "automation/EngineParts.h"
 #include "automation/FastDispatch.h"
 #include "link/StringUtils.h"
 
@@ -127,7 +128,7 @@ TTamok1C::~TTamok1C() {
 }
 
 TDriver1Cst& TTamok1C::GetDriver() {
-  if (!driver_) driver_ = std::make_unique<TDriver1Cst>();
+  if (!driver_) driver_ = std::make_unique<TDriver1Cst>(tamok::EngineParts());
   return *driver_;
 }
 
@@ -276,8 +277,11 @@ HRESULT STDMETHODCALLTYPE TTamok1C::OpenCheck(BSTR DeviceID, VARIANT_BOOL IsFisc
     if (LogEnabled())
       Log(FormatText("%s(CheckNumber: %d; SessionNumber: %d): %s", "OpenCheck", int(check), int(session),
                  BoolText(ok)));
-    *CheckNumber = check;
-    *SessionNumber = session;
+    // The numbers are the receipt's only when it was opened: a failure leaves the caller's.
+    if (ok) {
+      *CheckNumber = check;
+      *SessionNumber = session;
+    }
     *Result = ComBool(ok);
     return S_OK;
   });

@@ -20,7 +20,16 @@ if ! grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
 fi
 wine_start_server() {
   wineserver -k >/dev/null 2>&1 || true
-  wineserver -p
+  # Kept in the foreground (-f), as a job of this shell. Started as a daemon it would lead a
+  # session of its own, and the first serial port a test opens, a pty of the fake register,
+  # would become its controlling terminal: when the fake register closes its end, the hang-up
+  # makes this build of the server write out every object it holds (thousands of lines).
+  wineserver -f -p &
+  local i
+  for i in $(seq 100); do
+    wineserver -k0 >/dev/null 2>&1 && break
+    sleep 0.05
+  done
   # Bring up the prefix's own services now, so that they do not inherit (and hold open) the
   # output pipe of the first test process.
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true

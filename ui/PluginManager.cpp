@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "link/untLogger.h"
+#include "platform/win32/MachineFault.h"
 #include "ui/UiUtil.h"
 
 namespace ui {
@@ -36,6 +37,32 @@ T Export(HMODULE module, const char* name) {
   return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// One call into a plug-in, in a structured-exception frame of its own (a machine fault, a
+// RaiseException, an exception of another compiler's run time) and a catch of the C++
+// exceptions that reach this program. A C++ exception is logged; a structured one is logged
+// and the plug-in gets no further calls (its state is unknown), and it is never unloaded, since
+// unloading runs its code too. False when the call did not return normally.
+template <class F>
+bool CallPlugin(TPluginManager::TPlugin& p, F&& call) {
+  if (p.Faulted) return false;
+  bool threw = false;
+  auto body = [&]() noexcept {
+    try {
+      call();
+    } catch (...) {
+      threw = true;
+    }
+  };
+  platform::TMachineFault fault;
+  if (!platform::RunInFaultFrame(body, fault)) {
+    p.Faulted = true;
+    Log().Error("Сбой модуля: " + PathText(p.Path) + ": " + fault.Text() + "; модуль больше не вызывается");
+    return false;
+  }
+  if (threw) Log().Error("Сбой модуля: " + PathText(p.Path));
+  return !threw;
+}
+
 }  // namespace
 
 TPluginManager::TPluginManager(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -43,11 +70,8 @@ TPluginManager::TPluginManager(std::filesystem::path folder) : folder_(std::move
 TPluginManager::~TPluginManager() {
   std::lock_guard<std::recursive_mutex> hold(Lock());
   for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it) {
-    try {
-      if (it->Done) it->Done();
-    } catch (...) {
-    }
-    FreeLibrary(it->Module);
+    if (it->Done) CallPlugin(*it, [&] { it->Done(); });
+    if (!it->Faulted) FreeLibrary(it->Module);
   }
   plugins_.clear();
 }
@@ -92,10 +116,11 @@ bool TPluginManager::LoadOne(const std::filesystem::path& path) {
   TamokPluginInfo info{};
   info.cbSize = sizeof info;
   int32_t version = 0;
-  try {
-    version = init(TAMOK_PLUGIN_API, &info);
-  } catch (...) {
-    return refuse("сбой при инициализации");
+  if (!CallPlugin(p, [&] { version = init(TAMOK_PLUGIN_API, &info); })) {
+    Log().Error("Модуль отклонён: " + PathText(full) + ": сбой при инициализации");
+    // A machine fault leaves the library loaded: unloading it would run its code again.
+    if (!p.Faulted) FreeLibrary(module);
+    return false;
   }
   if (version != TAMOK_PLUGIN_API)
     return refuse(Narrow(Format(L"версия интерфейса %d, нужна %d", int(version), TAMOK_PLUGIN_API)));
@@ -133,11 +158,9 @@ std::vector<std::wstring> TPluginManager::Names() const {
 bool TPluginManager::Configure(int index, HWND parent) {
   std::lock_guard<std::recursive_mutex> hold(Lock());
   if (index < 0 || index >= int(plugins_.size()) || !plugins_[size_t(index)].Configure) return false;
-  try {
-    plugins_[size_t(index)].Configure(parent);
-  } catch (...) {
-    Log().Error("Сбой модуля: " + PathText(plugins_[size_t(index)].Path));
-  }
+  TPlugin& p = plugins_[size_t(index)];
+  if (p.Faulted) return false;
+  CallPlugin(p, [&] { p.Configure(parent); });
   return true;
 }
 
@@ -145,13 +168,8 @@ void TPluginManager::Broadcast(int32_t message, const std::string& data) {
   std::lock_guard<std::recursive_mutex> hold(Lock());
   if (tInBroadcast) return;
   tInBroadcast = true;
-  for (const TPlugin& p : plugins_) {
-    try {
-      p.Message(message, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()));
-    } catch (...) {
-      Log().Error("Сбой модуля: " + PathText(p.Path));
-    }
-  }
+  for (TPlugin& p : plugins_)
+    CallPlugin(p, [&] { p.Message(message, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size())); });
   tInBroadcast = false;
 }
 

@@ -8,6 +8,11 @@
 // The device search's worker thread sends notices too, so taking and releasing a use and
 // every call into a plug-in are serialised by one lock; notices sent from inside a notice
 // (a plug-in driving another driver object) are not delivered again.
+//
+// Every call into a plug-in runs in a structured-exception frame (platform/win32/
+// MachineFault.h): an access violation or any other structured exception inside a plug-in is
+// logged, that plug-in gets no further calls, and the command whose notice it was keeps its
+// result.
 #include <windows.h>
 
 #include <filesystem>
@@ -29,6 +34,8 @@ class TPluginManager {
     TamokPluginMessageProc Message = nullptr;
     TamokPluginConfigureProc Configure = nullptr;
     TamokPluginDoneProc Done = nullptr;
+    // A machine fault ended a call into it: it gets no further calls and stays loaded.
+    bool Faulted = false;
   };
 
   explicit TPluginManager(std::filesystem::path folder);
@@ -43,7 +50,8 @@ class TPluginManager {
   // A copy of the plug-in's description (no entry points are handed out).
   TPlugin Plugin(int index) const;
   std::vector<std::wstring> Names() const;
-  // Calls the plug-in's configure operation; false when it has none or the index is wrong.
+  // Calls the plug-in's configure operation; false when it has none, the index is wrong or a
+  // fault ended an earlier call into it.
   bool Configure(int index, HWND parent);
   // Hands the message to every loaded plug-in, in load order.
   void Broadcast(int32_t message, const std::string& data);

@@ -24,17 +24,25 @@
  * Messages
  *   TAMOK_PLUGIN_MSG_COMMAND (0), after every command the driver sends to the register,
  *   successful or not: data holds 8 bytes, the command code as a 32-bit little-endian number,
- *   then the 32-bit address of the driver object's IDispatch (its dual ITamok48 interface). The
- *   reference is not counted and is valid only during the call; a plug-in may read properties
- *   through it (ResultCode, for example). Whatever the plug-in does through it, the caller's
- *   properties are put back afterwards; commands it sends from inside the notice bring no
- *   notice of their own.
+ *   then the 32-bit address of the driver object's IDispatch (its dual ITamok48 interface), or
+ *   0 for the commands of the 1C standard object (Addin.Tamok1C), which has no such interface.
+ *   The reference is not counted and is valid only during the call; a plug-in may read
+ *   properties through it (ResultCode, for example). Whatever the plug-in does through it, the
+ *   caller's properties are put back afterwards; commands it sends from inside the notice
+ *   bring no notice of their own.
  *
  * Threads
  *   Calls come one at a time (the host serialises them), normally on the thread of the
  *   program that uses the driver; the driver's device search probes ports with a driver
  *   object of its own on a worker thread, and its commands are notified from that thread.
  *   A plug-in must not let a C++ exception leave any of its functions.
+ *
+ * Faults
+ *   Every call into a plug-in runs in a structured-exception frame of the host. A machine fault
+ *   inside it (an access violation, a RaiseException nothing in the plug-in handles, an
+ *   exception of its own compiler's run time) ends that call: the host logs it, calls that
+ *   plug-in never again (not even TamokPluginDone) and leaves it loaded; the command whose
+ *   notice it was keeps its result.
  */
 #ifndef TAMOK_PLUGIN_H
 #define TAMOK_PLUGIN_H

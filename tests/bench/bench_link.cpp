@@ -1,7 +1,10 @@
-// How close the local driver comes to the line's own speed: many short-status exchanges
-// against the fake register paced at 115200 bit/s, measured against the wire time of the
-// bytes exchanged (ENQ, NAK, frame, ACK, answer, ACK; ten bits a byte). Also the CPU time of
-// one exchange on an unpaced in-process link, which is the protocol's own cost.
+// How close the local driver comes to the fastest host the protocol allows: many short-status
+// exchanges against the fake register paced at 115200 bit/s, by the driver and by a floor host
+// that does nothing but blocking exact reads and writes of the same bytes (ENQ, NAK, frame,
+// ACK, answer, ACK) on the same port, in alternating blocks of the same run. It reports both
+// against the wire time of those bytes (ten bits a byte) and the driver's time as a multiple of
+// the floor's. Also the CPU time of one exchange on an unpaced in-process link, which is the
+// protocol's own cost.
 //
 //   bench_link [--count N] [--com N]
 //
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "fakes/FakePorts.h"
@@ -22,6 +26,7 @@
 #include "link/DriverError.h"
 #include "link/LocalDriver.h"
 #include "link/PrinterProtocol.h"
+#include "platform/SerialDevice.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -37,31 +42,81 @@ constexpr int kBps = 115200;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-int PacedRun(int com, int count) {
-  TLocalDriver driver;
-  driver.ComNumber = com;
-  driver.BaudRate = kBps;
-  driver.ByteTimeout = 100;
-  int failures = 0;
+// One block of exchanges by the driver: seconds each; failed exchanges counted.
+double DriverBlock(TLocalDriver& driver, int count, int& failures) {
   auto exchange = [&] {
     try {
       driver.OpenPort();
       driver.SendCommand(10000, kFrame);
       if (driver.Answer.size() != 16) ++failures;
-    } catch (const EDriverError& e) {
+    } catch (const EDriverError&) {
       ++failures;
     }
   };
-  for (int i = 0; i < 20; ++i) exchange();  // warm up: page faults, first opens
-  failures = 0;
+  for (int i = 0; i < 5; ++i) exchange();  // the port opened, first bytes through
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) exchange();
   const double each = Seconds(std::chrono::steady_clock::now() - start) / count;
+  driver.ClosePort();
+  return each;
+}
+
+// The same exchanges by the floor host: each byte count known, read whole in one blocking call.
+double FloorBlock(int com, int count, int& failures) {
+  const std::unique_ptr<platform::SerialDevice> device = platform::CreateSerialDevice();
+  device->Open(com, kBps);
+  platform::SerialTimeouts timeouts;
+  timeouts.ReadGapMs = 100;
+  timeouts.ReadTotalMs = 1000;
+  timeouts.WriteMsPerByte = 10;
+  device->SetTimeouts(timeouts);
+  std::string reply;
+  auto exchange = [&] {
+    try {
+      device->Write("\x05", timeouts);
+      device->ReadAll(1, reply, timeouts);  // NAK: nothing held
+      device->Write(kFrame, timeouts);
+      device->ReadAll(1, reply, timeouts);  // ACK
+      device->ReadAll(16, reply, timeouts);
+      device->Write("\x06", timeouts);
+      if (reply.size() != 16) ++failures;
+    } catch (const std::exception&) {
+      ++failures;
+    }
+  };
+  for (int i = 0; i < 5; ++i) exchange();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) exchange();
+  const double each = Seconds(std::chrono::steady_clock::now() - start) / count;
+  device->Close();
+  return each;
+}
+
+int PacedRun(int com, int count) {
+  TLocalDriver driver;
+  driver.ComNumber = com;
+  driver.BaudRate = kBps;
+  driver.ByteTimeout = 100;
+  // Alternating blocks, so that the load of the machine meets both alike.
+  constexpr int kRounds = 5;
+  const int block = count / kRounds > 0 ? count / kRounds : 1;
+  double driverTime = 0, floorTime = 0;
+  int driverFailures = 0, floorFailures = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    floorTime += FloorBlock(com, block, floorFailures);
+    driverTime += DriverBlock(driver, block, driverFailures);
+  }
+  const double driverEach = driverTime / kRounds, floorEach = floorTime / kRounds;
   const double wire = kBytesPerExchange * 10.0 / kBps;
-  std::printf("paced at %d bit/s: %d exchanges, %.3f ms each, wire time %.3f ms, ratio %.3f%s\n", kBps, count,
-              each * 1e3, wire * 1e3, each / wire, failures ? " (with failures)" : "");
-  if (failures) std::printf("  %d exchanges failed\n", failures);
-  return failures ? 1 : 0;
+  std::printf("paced at %d bit/s: %d exchanges each, wire time %.3f ms\n", kBps, block * kRounds, wire * 1e3);
+  std::printf("  floor host (blocking exact reads and writes): %.3f ms each, %.3f x wire%s\n", floorEach * 1e3,
+              floorEach / wire, floorFailures ? " (with failures)" : "");
+  std::printf("  driver: %.3f ms each, %.3f x wire%s\n", driverEach * 1e3, driverEach / wire,
+              driverFailures ? " (with failures)" : "");
+  std::printf("  driver / floor: %.3f\n", driverEach / floorEach);
+  if (driverFailures || floorFailures)
+    std::printf("  %d exchanges of the driver and %d of the floor host failed\n", driverFailures, floorFailures);
+  return driverFailures || floorFailures ? 1 : 0;
 }
 
 void UnpacedRun(int count) {

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "engine/FiscalPrinter.h"
+#include "fakes/DirectDriver.h"
 #include "fakes/FakeControl.h"
+#include "fakes/FakeRegister.h"
 #include "link/untLogger.h"
 #include "tests/ui/DriverFixture.h"
 #include "tests/ui/PluginLog.h"
@@ -76,6 +80,116 @@ TEST(Plugins, TheListShowsEachPluginAndConfiguresTheSelectedOne) {
   EXPECT_TRUE(Logged(messages, "Модуль загружен: ", "TestPlugin.dll"));
   EXPECT_TRUE(Logged(messages, "Модуль отклонён: ", "NoVersionPlugin.dll: нет функции TamokPluginInit"));
   EXPECT_TRUE(Logged(messages, "Модуль отклонён: ", "WrongVersionPlugin.dll: версия интерфейса 2, нужна 1"));
+}
+
+// The plug-ins that fail inside every call (tests/fakes/plugin), beside the good one, in a
+// folder of this test; they load in file-name order, the good one last.
+class PluginFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const std::filesystem::path built = std::filesystem::path(exe).parent_path().parent_path();
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    // A folder of each test: the faulted plug-ins of a test before stay loaded from theirs.
+    folder = std::filesystem::path(temp) /
+             ("tamok-faulty-plugins-" + std::to_string(GetCurrentProcessId()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, const wchar_t*> plugins[] = {{"plugins", L"TestPlugin.dll"},
+                                                              {"plugins-faulty", L"AccessViolationPlugin.dll"},
+                                                              {"plugins-faulty", L"RaisingPlugin.dll"}};
+    for (const auto& [dir, name] : plugins) {
+      const std::filesystem::path from = built / dir / name;
+      if (!std::filesystem::exists(from)) GTEST_SKIP() << "no test plug-in " << from.string();
+      std::filesystem::copy_file(from, folder / name);
+    }
+    SetLogEnabled(true);
+  }
+  void TearDown() override {
+    SetLogEnabled(false);
+    std::error_code ec;
+    // The faulted ones stay loaded, so their files may stay until this process ends.
+    std::filesystem::remove_all(folder, ec);
+  }
+  // The calls a plug-in wrote down: those of a faulty one begin with its name.
+  static std::vector<std::string> Calls(const TPluginLog& log, const std::string& faulty) {
+    std::vector<std::string> calls;
+    for (const std::string& line : log.Lines()) {
+      if (faulty.empty() && (line.rfind("notice", 0) == 0 || line.rfind("configure", 0) == 0 || line == "done"))
+        calls.push_back(line);
+      else if (!faulty.empty() && line.rfind(faulty + " ", 0) == 0)
+        calls.push_back(line.substr(faulty.size() + 1));
+    }
+    return calls;
+  }
+  // A manager over the folder, its three plug-ins loaded.
+  std::unique_ptr<ui::TPluginManager> LoadedManager() {
+    auto manager = std::make_unique<ui::TPluginManager>(folder);
+    manager->LoadPlugins();
+    EXPECT_EQ(manager->Count(), 3);
+    return manager;
+  }
+  static bool LoggedFault(const std::vector<std::string>& messages, const std::string& plugin, const std::string& code) {
+    for (const std::string& m : messages)
+      if (m.rfind("Сбой модуля: ", 0) == 0 && m.find(plugin + ".dll: исключение " + code + " по адресу 0x") != std::string::npos &&
+          m.find("модуль больше не вызывается") != std::string::npos)
+        return true;
+    return false;
+  }
+
+  std::filesystem::path folder;
+  TPluginLog log;
+  logging::MemorySink sink;
+};
+
+// A fault inside a notice is logged, that plug-in hears nothing more, and the command it was
+// told of keeps its result and its answer; the plug-ins after it still hear of it.
+TEST_F(PluginFaults, AFaultInANoticeEndsThatPluginsCallsAndTheCommandStands) {
+  {
+    const std::unique_ptr<ui::TPluginManager> plugins = LoadedManager();
+    ui::TPluginManager& manager = *plugins;
+    fakereg::FakeRegister reg;
+    TFiscalPrinter engine;
+    engine.SetDriverFactory(
+        [&reg](TFiscalPrinter&, int32_t) { return std::make_unique<tamok_test::DirectDriver>(reg); });
+    engine.SetPluginBroadcast([&manager](const std::string& record) { manager.Broadcast(0, record); });
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      engine.OperatorNumber = 0;
+      EXPECT_EQ(engine.Beep(), 0);
+      EXPECT_EQ(engine.ResultCode, 0);
+      EXPECT_EQ(engine.ResultCodeDescription, "Ошибок нет");
+      EXPECT_EQ(engine.OperatorNumber, 30) << "the answer was decoded";
+    }
+    EXPECT_FALSE(manager.Configure(0, nullptr)) << "a faulted plug-in is not configured";
+  }
+  // The engine has no owner here: the notice carries 0, which the test plug-in reports so.
+  const std::string notice = "notice 0 code 13 size 8 result -99999";
+  EXPECT_EQ(Calls(log, "AccessViolationPlugin"), std::vector<std::string>{notice});
+  EXPECT_EQ(Calls(log, "RaisingPlugin"), std::vector<std::string>{notice});
+  EXPECT_EQ(Calls(log, ""), (std::vector<std::string>{notice, notice, "done"}));
+  const auto messages = sink.Messages();
+  EXPECT_TRUE(LoggedFault(messages, "AccessViolationPlugin", "C0000005h"));
+  EXPECT_TRUE(LoggedFault(messages, "RaisingPlugin", "E06D7363h"));
+}
+
+// A fault in the configure call: the same, and no notice reaches that plug-in afterwards.
+TEST_F(PluginFaults, AFaultInConfigureEndsThatPluginsCalls) {
+  {
+    const std::unique_ptr<ui::TPluginManager> manager = LoadedManager();
+    for (int i = 0; i < 3; ++i) manager->Configure(i, nullptr);
+    manager->Broadcast(0, std::string(8, '\0'));
+  }
+  EXPECT_EQ(Calls(log, "AccessViolationPlugin"), std::vector<std::string>{"configure 0"});
+  EXPECT_EQ(Calls(log, "RaisingPlugin"), std::vector<std::string>{"configure 0"});
+  EXPECT_EQ(Calls(log, ""), (std::vector<std::string>{"configure 0", "notice 0 code 00 size 8 result -99999", "done"}));
+  const auto messages = sink.Messages();
+  EXPECT_TRUE(LoggedFault(messages, "AccessViolationPlugin", "C0000005h"));
+  EXPECT_TRUE(LoggedFault(messages, "RaisingPlugin", "E06D7363h"));
 }
 
 TEST(Plugins, AMissingFolderGivesAnEmptyList) {

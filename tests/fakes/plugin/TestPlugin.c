@@ -5,7 +5,10 @@
  *   configure <1 when a parent window came>
  *   done
  * Built with REFUSE_VERSION it exports no TamokPluginInit; with WRONG_VERSION it answers
- * another interface version. */
+ * another interface version. Built with FAULT_ACCESS_VIOLATION or FAULT_RAISE it fails every
+ * notice and configure call after writing its line, with an access violation or with a
+ * non-continuable RaiseException of the code another compiler gives its C++ exceptions; its
+ * lines then begin with FAULT_NAME and a blank. */
 #include <windows.h>
 #include <oleauto.h>
 #include <stdio.h>
@@ -13,8 +16,28 @@
 
 #include "ui/TamokPlugin.h"
 
-static void Append(const char* line) {
+#if defined(FAULT_ACCESS_VIOLATION) || defined(FAULT_RAISE)
+#define LINE_START FAULT_NAME " "
+#else
+#define LINE_START ""
+#endif
+
+/* The fault of a faulting variant, after its line is written. */
+#if defined(FAULT_ACCESS_VIOLATION)
+static volatile int* volatile nowhere = NULL;
+#endif
+static void Fail(void) {
+#if defined(FAULT_ACCESS_VIOLATION)
+  *nowhere = 1;
+#elif defined(FAULT_RAISE)
+  RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, NULL);
+#endif
+}
+
+static void Append(const char* text) {
+  char line[160];
   wchar_t path[MAX_PATH];
+  snprintf(line, sizeof line, "%s%s", LINE_START, text);
   DWORD n = GetEnvironmentVariableW(L"TAMOK_TEST_PLUGIN_LOG", path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
   HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
@@ -65,10 +88,12 @@ __declspec(dllexport) void __stdcall TamokPluginMessage(int32_t message, const u
   snprintf(line, sizeof line, "notice %d code %02X size %u result %ld", (int)message, (unsigned)code,
            (unsigned)size, ReadResultCode((IDispatch*)(uintptr_t)object));
   Append(line);
+  Fail();
 }
 
 __declspec(dllexport) void __stdcall TamokPluginConfigure(HWND parent) {
   Append(parent && IsWindow(parent) ? "configure 1" : "configure 0");
+  Fail();
 }
 
 __declspec(dllexport) void __stdcall TamokPluginDone(void) { Append("done"); }

@@ -8,6 +8,7 @@
 #include "fakes/DirectDriver.h"
 #include "fakes/FakeCashServer.h"
 #include "fakes/FakeRegister.h"
+#include "fakes/FakeRegisterReceipts.h"
 #include "fakes/TempFolder.h"
 #include "link/PrinterDriver.h"
 #include "platform/Platform.h"
@@ -58,6 +59,26 @@ TEST_F(CashLinkEngine, SaleIsReportedAndKeepsItsResult) {
   EXPECT_EQ(codes, (std::vector<std::string>{"1001", "2000", "2002"}));
   EXPECT_EQ(engine.ResultCode, 0);
   EXPECT_EQ(engine.StringForPrinting, "Хлеб");
+}
+
+// The POS-control image of a receipt heads its totals with the register's identity, read
+// through the engine: a twelve-digit INN comes whole.
+TEST_F(CashLinkEngine, TheReceiptImageCarriesTheRegistersTwelveDigitINN) {
+  fakereg::Fiscalization fiscalization;
+  fiscalization.INN = 770123456789;
+  fakereg::Receipts(reg).Fiscalizations.push_back(fiscalization);
+  engine.SetccProtocol(1);
+  ASSERT_EQ(Sale(), 0) << engine.ResultCodeDescription;
+  engine.Summ1 = 125000;  // 12.50
+  ASSERT_EQ(engine.CloseCheck(), 0) << engine.ResultCodeDescription;
+  std::string header;
+  while (header.empty()) {
+    const auto d = server.Next();
+    if (!d) break;
+    if (d->find("ККМ ") != std::string::npos) header = *d;
+  }
+  EXPECT_NE(header.find("ИНН 770123456789"), std::string::npos) << header;
+  EXPECT_EQ(engine.ResultCode, 0);
 }
 
 TEST_F(CashLinkEngine, PortWithoutSettingsLeavesTheCommandAlone) {

@@ -384,11 +384,9 @@ class RecordingLink : public TCashLink {
 
 TEST_F(JournalTest, CashLinkHooksAndAccessors) {
   std::vector<std::string> log;
-  TFiscalPrinter::SetCashLinkFactory(
-      [&log](TFiscalPrinter&) { return std::make_unique<RecordingLink>(&log); });
   TFiscalPrinter other;
+  other.SetCashLinkFactory([&log](TFiscalPrinter&) { return std::make_unique<RecordingLink>(&log); });
   ASSERT_NE(other.GetCashControl(), nullptr);
-  TFiscalPrinter::SetCashLinkFactory(nullptr);
   other.SetDriverFactory(
       [this](TFiscalPrinter&, int32_t) { return std::make_unique<DirectDriver>(reg); });
   EXPECT_EQ(other.Beep(), 0);
@@ -431,14 +429,13 @@ TEST_F(JournalTest, CashLinkHooksAndAccessors) {
   EXPECT_EQ(other.GetJournalRowCount(), 5);
 
   // A link that cannot be made keeps no command from going out.
-  TFiscalPrinter::SetCashLinkFactory(
-      [](TFiscalPrinter&) -> std::unique_ptr<TCashLink> { throw EDriverError(-8, "Нет файла"); });
   TFiscalPrinter failing;
+  failing.SetCashLinkFactory(
+      [](TFiscalPrinter&) -> std::unique_ptr<TCashLink> { throw EDriverError(-8, "Нет файла"); });
   failing.SetDriverFactory(
       [this](TFiscalPrinter&, int32_t) { return std::make_unique<DirectDriver>(reg); });
   EXPECT_EQ(failing.Beep(), 0);
   EXPECT_EQ(failing.GetCashControl(), nullptr);
-  TFiscalPrinter::SetCashLinkFactory(nullptr);
 
   // Without a link in the process the members do nothing and say so.
   EXPECT_EQ(engine.GetCashControl(), nullptr);

@@ -670,6 +670,25 @@ TEST_F(ServiceTest, CutTypeFollowsTheFirmware) {
   }
 }
 
+// Another register after Disconnect: the cut follows its firmware, not the one before.
+TEST_F(ServiceTest, AfterDisconnectTheCutFollowsTheNextRegistersFirmware) {
+  std::string inverting = FullStatusPayload();  // build 4766 of 30.01.2006
+  std::string plain = inverting;
+  plain[3] = char(4800 & 0xFF);
+  plain[4] = char(4800 >> 8);
+  engine->CutType = true;
+  link->AnswerOk(0x11, inverting);
+  link->AnswerOk(0x25, Hex("1E"));
+  ASSERT_EQ(engine->CutCheck(), 0);
+  ASSERT_EQ(engine->Disconnect(), 0);
+  link->AnswerOk(0x11, plain);
+  link->AnswerOk(0x25, Hex("1E"));
+  ASSERT_EQ(engine->CutCheck(), 0);
+  EXPECT_EQ(link->Frames(), (std::vector<std::string>{
+                                FrameOf(Hex("11 1E 00 00 00")), FrameOf(Hex("25 1E 00 00 00 00")),
+                                FrameOf(Hex("11 1E 00 00 00")), FrameOf(Hex("25 1E 00 00 00 01"))}));
+}
+
 TEST_F(ServiceTest, CutEndsWhenTheFullStatusFails) {
   link->Silence();
   EXPECT_EQ(engine->CutCheck(), E_NOHARDWARE);
@@ -736,13 +755,13 @@ TEST_F(ServiceTest, UnsupportedOperationsSendNothing) {
 
 TEST_F(ServiceTest, AboutBoxShowsBothVersions) {
   std::string title, text;
-  TFiscalPrinter::SetAboutBoxHandler([&](const std::string& t, const std::string& x) {
+  engine->SetAboutBoxHandler([&](const std::string& t, const std::string& x) {
     title = t;
     text = x;
   });
   engine->ResultCode = 5;
   EXPECT_EQ(engine->AboutBox(), 0);
-  TFiscalPrinter::SetAboutBoxHandler(nullptr);
+  engine->SetAboutBoxHandler(nullptr);
   EXPECT_EQ(title, "Тамок");
   EXPECT_EQ(text.rfind("Версия Тамок: ", 0), 0u);
   EXPECT_NE(text.find("\r\nВерсия Vardo: недоступна"), std::string::npos);
@@ -750,11 +769,11 @@ TEST_F(ServiceTest, AboutBoxShowsBothVersions) {
   EXPECT_TRUE(link->sent.empty());
 
   // The handler's failure becomes the result.
-  TFiscalPrinter::SetAboutBoxHandler(
+  engine->SetAboutBoxHandler(
       [](const std::string&, const std::string&) { throw std::runtime_error("нет окна"); });
   EXPECT_EQ(engine->AboutBox(), E_UNKNOWN);
   EXPECT_EQ(engine->ResultCodeDescription, "нет окна");
-  TFiscalPrinter::SetAboutBoxHandler(nullptr);
+  engine->SetAboutBoxHandler(nullptr);
 }
 
 TEST_F(ServiceTest, LastKPKTexts) {

@@ -16,6 +16,7 @@
 #include "link/PrinterDriver.h"
 #include "link/PrinterProtocol.h"
 #include "link/untUtil.h"
+#include "platform/Platform.h"
 #include "unit/engine/FakeLineDriver.h"
 
 namespace tamok_test {
@@ -187,8 +188,8 @@ TEST_F(ServiceOnFakeRegister, TheLineMovesOnlyAfterTheRegisterTookTheNewSpeed) {
   ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(line.HostSpeed(), 115200);
 
-  // Another port's speed, set or read, leaves the computer's port where the register is, also
-  // after the port was closed.
+  // Another port's speed, set or read, leaves the computer's port where the register is while
+  // the port stays open.
   engine.PortNumber = 1;
   engine.BaudRate = 2;
   ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
@@ -197,10 +198,13 @@ TEST_F(ServiceOnFakeRegister, TheLineMovesOnlyAfterTheRegisterTookTheNewSpeed) {
   ASSERT_EQ(engine.GetExchangeParam(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(engine.BaudRate, 1);  // the fake's port 3: 4800
   ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(line.HostSpeed(), 115200);
+  EXPECT_EQ(Service(reg).ExchangeParams.at(1).first, 2);
+  // Opened again, the port takes BaudRate: the caller puts the computer's speed back.
+  engine.BaudRate = 6;
   ASSERT_EQ(engine.Disconnect(), 0);
   ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(line.HostSpeed(), 115200);
-  EXPECT_EQ(Service(reg).ExchangeParams.at(1).first, 2);
 
   // A refused 14h leaves the register, and so the line, where they were.
   reg.ForceError(0x14, 0x33);
@@ -215,6 +219,71 @@ TEST_F(ServiceOnFakeRegister, TheLineMovesOnlyAfterTheRegisterTookTheNewSpeed) {
   engine.BaudRate = 2;
   EXPECT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(line.HostSpeed(), 9600);
+}
+
+// The register takes a new speed for its own port, but its answer is lost: the till cannot
+// tell, and keeps the line where it was while the port stays open. Once the port has been
+// closed the line takes BaudRate, where the register now is.
+TEST_F(ServiceOnFakeRegister, ANewSpeedWhoseAnswerWasLostIsReachedOnceThePortIsReopened) {
+  line.SetBaudRate(4800);
+  engine.BaudRate = 1;
+  engine.Timeout = 150;
+  ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+
+  line.DropAnswer(1);
+  engine.PortNumber = 0;
+  engine.BaudRate = 6;
+  EXPECT_EQ(engine.SetExchangeParam(), E_NOHARDWARE);
+  EXPECT_EQ(line.BaudRate(), 115200);
+  EXPECT_EQ(engine.GetShortECRStatus(), E_NOHARDWARE);
+  EXPECT_EQ(line.HostSpeed(), 4800);
+
+  ASSERT_EQ(engine.Disconnect(), 0);
+  EXPECT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(line.HostSpeed(), 115200);
+}
+
+// Timeout is also a register port's time-out in 14h and 15h. This computer's byte time-out
+// and its saved settings follow only the parameters of its own port.
+TEST_F(ServiceOnFakeRegister, AnotherPortsTimeoutNeverBecomesThisComputersByteTimeout) {
+  std::unique_ptr<platform::SettingsStore> store = platform::CreateMemorySettingsStore();
+  platform::SetCurrentUserSettingsForTesting(store.get());
+  // The byte time-out the line is set up with for the next command.
+  auto lineTimeout = [&] {
+    EXPECT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+    return engine.DriverOrNull() ? engine.DriverOrNull()->ByteTimeout : -1;
+  };
+  engine.BaudRate = 1;
+  engine.Timeout = 100;
+  EXPECT_EQ(lineTimeout(), 100);
+
+  // Port 3 gets 105000 ms and 115200 bit/s, then its parameters are read back.
+  engine.PortNumber = 3;
+  engine.BaudRate = 6;
+  engine.Timeout = 105000;
+  ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(lineTimeout(), 100);
+  engine.Timeout = 100;
+  engine.BaudRate = 1;
+  ASSERT_EQ(engine.GetExchangeParam(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(engine.Timeout, 105000);
+  EXPECT_EQ(engine.BaudRate, 6);
+  EXPECT_EQ(lineTimeout(), 100);
+
+  // What is saved is this computer's line, as a new engine reads it.
+  ASSERT_EQ(engine.SaveParams(false), 0) << engine.ResultCodeDescription;
+  TFiscalPrinter reloaded;
+  ASSERT_EQ(reloaded.LoadParams(false), 0);
+  EXPECT_EQ(reloaded.Timeout, 100);
+  EXPECT_EQ(reloaded.BaudRate, 1);
+
+  // The register's own port: once it has accepted them, the line follows.
+  engine.PortNumber = 0;
+  engine.Timeout = 300;
+  engine.BaudRate = 1;
+  ASSERT_EQ(engine.SetExchangeParam(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(lineTimeout(), 300);
+  platform::SetCurrentUserSettingsForTesting(nullptr);
 }
 
 TEST_F(ServiceOnFakeRegister, BehindAnotherCommandsAnswerTheOwnOneIsCollected) {

@@ -291,7 +291,8 @@ TEST_F(LogicDevicesTest, TheRecordIsCheckedBeforeAddingAndStoring) {
     const char* property;  // nullptr: accepted
   } cases[] = {
       {[](TLogicDevices& l) { l.LDBaudrate = -1; }, "LDBaudRate"},
-      {[](TLogicDevices& l) { l.LDBaudrate = 7; }, "LDBaudRate"},
+      {[](TLogicDevices& l) { l.LDBaudrate = 10; }, "LDBaudRate"},
+      {[](TLogicDevices& l) { l.LDBaudrate = 9; }, nullptr},
       {[](TLogicDevices& l) { l.LDBaudrate = 6; }, nullptr},
       {[](TLogicDevices& l) { l.LDComNumber = 0; }, "LDComNumber"},
       {[](TLogicDevices& l) { l.LDComNumber = 33; }, "LDComNumber"},

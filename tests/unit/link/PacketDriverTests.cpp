@@ -348,6 +348,65 @@ TEST_F(PacketFixture, ClosingAndDisconnectingSendWhatIsQueuedFirst) {
   EXPECT_FALSE(wire.connected);
 }
 
+// Closing the port or dropping the driver leaves no later command to take the queue: when
+// it cannot be sent, the queue is given up, the caller hears that the commands may not have
+// reached the register, and the log tells whether they never left or their outcome is unknown.
+TEST_F(PacketFixture, AQueueThatCannotBeSentOnClosingIsReportedAndGivenUp) {
+  logging::MemorySink sink;
+  SetLogEnabled(true);
+  struct Case {
+    const char* name;
+    bool serverGone;  // else the batch goes out and its reply is lost
+    int how;          // 0 ClosePort, 1 Disconnect, 2 the driver destroyed
+    const char* logged;
+  } cases[] = {
+      {"ClosePort, no server", true, 0, "не выполнены"},
+      {"Disconnect, no server", true, 1, "не выполнены"},
+      {"destroyed, no server", true, 2, "не выполнены"},
+      {"Disconnect, reply lost", false, 1, "исход неизвестен"},
+      {"destroyed, reply lost", false, 2, "исход неизвестен"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.Clear();
+    wire = Wire{};
+    wire.handler = [this](const std::string& line, bool& drop) { return server.Handle(line, drop); };
+    driver = std::make_unique<TPacketDriver>(std::make_unique<WireConnection>(wire));
+    driver->OpenPort();
+    driver->SendCommand(10000, CommandFrame(0x80));
+    driver->SendCommand(10000, CommandFrame(0x82));
+    if (c.serverGone) {
+      wire.connected = false;
+      wire.refuseConnect = true;
+    } else {
+      server.DropAfterNextCommand();
+    }
+    if (c.how == 2) {
+      driver.reset();
+    } else {
+      try {
+        if (c.how == 0) driver->ClosePort();
+        else driver->Disconnect();
+        ADD_FAILURE() << "no failure";
+      } catch (const EDriverError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(TPacketDriver::kQueueMayBeLost, 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("80h"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("82h"), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(driver->Buffer.empty());
+    }
+    size_t named = 0;
+    for (const logging::Record& r : sink.Records()) {
+      EXPECT_EQ(r.message.find("уйдут"), std::string::npos) << r.message;
+      if (r.level == logging::Level::Error && r.message.find(c.logged) != std::string::npos &&
+          r.message.find("80h") != std::string::npos && r.message.find("82h") != std::string::npos)
+        ++named;
+    }
+    EXPECT_EQ(named, 1u);
+  }
+  SetLogEnabled(false);
+}
+
 TEST_F(PacketFixture, ACommandThatFailsInsideABatchGivesItsErrorAndNamesWhatIsUnknown) {
   logging::MemorySink sink;
   SetLogEnabled(true);

@@ -212,11 +212,14 @@ TEST_F(SerialLink, TheEngineMovesTheLineOnlyAfterTheRegisterTookANewSpeed) {
   ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(speeds(), "115200 115200");
 
-  // Another port's parameters read into BaudRate; the line stays, also across a new port.
+  // Another port's parameters read into BaudRate; the line stays while the port is open.
+  // Opened again, the port takes BaudRate: the caller puts the computer's speed back.
   engine.PortNumber = 2;
   ASSERT_EQ(engine.GetExchangeParam(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(engine.BaudRate, 1);
   ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
+  EXPECT_EQ(speeds(), "115200 115200");
+  engine.BaudRate = 6;
   ASSERT_EQ(engine.Disconnect(), 0);
   ASSERT_EQ(engine.GetShortECRStatus(), 0) << engine.ResultCodeDescription;
   EXPECT_EQ(speeds(), "115200 115200");

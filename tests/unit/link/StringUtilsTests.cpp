@@ -35,7 +35,12 @@ TEST(StringUtils, DecodeCharRefsReplacesEveryReference) {
       {"&#0;", std::string(1, '\0')},
       {"&#2147483647;", "\xFF"},
       {"&&#66;", "&B"},
-      {"&#38;#66;", "&#66;"},                // decoded characters are not scanned again
+      // A decoded character takes part in the next search, until no reference is left.
+      {"&#38;#66;", "B"},
+      {"&#38;#38;#66;", "B"},
+      {"&#38;&#35;66;", "B"},
+      {"&#12&#51;;", "{"},                   // "&#12", then "3", then ";"
+      {"&#38;&#59;", "&;"},                  // "&;" is no reference
       {"&#66", "&#66"},                      // no ";"
       {"&#x41;", "&#x41;"},                  // not decimal
       {"&#1a;", "&#1a;"},
@@ -48,7 +53,7 @@ TEST(StringUtils, DecodeCharRefsReplacesEveryReference) {
 
 TEST(StringUtils, DecodeCharRefsRaisesForReferencesWithoutAUsableNumber) {
   for (const char* bad : {"&#;", "text &#; more", "A&#66;&#;", "&#2147483648;",
-                          "&#99999999999999999999999;"}) {
+                          "&#99999999999999999999999;", "&#38;#;"}) {
     try {
       DecodeCharRefs(bad);
       ADD_FAILURE() << "no error for " << bad;

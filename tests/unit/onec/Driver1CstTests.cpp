@@ -6,17 +6,23 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cashlink/CashControl.h"
+#include "engine/EngineAssembly.h"
+#include "fakes/FakeCashServer.h"
 #include "fakes/FakeControl.h"
 #include "fakes/FakeRegisterQueries.h"
 #include "fakes/FakeRegisterReceipts.h"
 #include "fakes/FakeRegisterService.h"
+#include "fakes/TempFolder.h"
 #include "link/DriverError.h"
 #include "platform/Platform.h"
+#include "unit/cashlink/FakeCashDriver.h"
 #include "unit/engine/FakeLineDriver.h"
 
 namespace {
@@ -66,12 +72,14 @@ class TVirtualClock : public TEngineClock {
  public:
   int64_t Now = 0;
   int Sleeps = 0;
+  std::function<void(int64_t now)> AfterSleep;  // the register's doing meanwhile
   int64_t NowMs() override { return Now; }
   void Sleep(int32_t ms) override {
     if (ms > 0) {
       Now += ms;
       ++Sleeps;
     }
+    if (AfterSleep) AfterSleep(Now);
   }
 };
 
@@ -251,6 +259,44 @@ TEST_F(Driver1CstTest, WaitingForTheRegisterEndsAtTheDeadline) {
   EXPECT_EQ(DeviceCount(), 0);
 }
 
+// A register that prints a long report for longer than the time without progress is waited
+// for; one that sits in a report mode without printing anything fails after that time.
+TEST_F(Driver1CstTest, WaitingForTheRegisterEndsOnlyWhenNothingHappens) {
+  struct Case {
+    const char* what;
+    uint8_t mode, submode;
+    bool ready;
+  } cases[] = {
+      {"a fiscal-memory report printing for ten minutes", 11, 4, true},
+      {"an EKLZ report printing for ten minutes", 12, 5, true},
+      {"an EKLZ report mode where nothing moves", 12, 0, false},
+  };
+  constexpr int64_t kTenMinutes = 10 * 60 * 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.Now = 0;
+    reg.State.Mode = c.mode;
+    reg.State.Submode = c.submode;
+    clock.AfterSleep = [&](int64_t now) {
+      if (now < kTenMinutes) return;
+      reg.State.Mode = 4;
+      reg.State.Submode = 0;
+    };
+    std::string id;
+    EXPECT_EQ(driver->Open(values, id), c.ready) << LastError();
+    if (c.ready) {
+      EXPECT_GE(clock.Now, kTenMinutes);
+      EXPECT_TRUE(driver->Close(id)) << LastError();
+    } else {
+      EXPECT_EQ(LastCode(), E_UNKNOWN);
+      EXPECT_NE(LastError().find("Истекло время ожидания готовности ФР"), std::string::npos) << LastError();
+      EXPECT_GE(clock.Now, driver->Engine().WaitForPrintingTimeout);
+      EXPECT_LT(clock.Now, kTenMinutes);
+    }
+    clock.AfterSleep = nullptr;
+  }
+}
+
 TEST_F(Driver1CstTest, GetLastErrorTellsTheCodeInHexadecimal) {
   struct Case {
     int32_t code;
@@ -386,6 +432,86 @@ TEST_F(Driver1CstTest, ATaxTableThatCannotChangeInAnOpenShiftGetsAZReportFirst) 
   ASSERT_TRUE(driver->OpenCheck(id, true, false, false, check, session)) << LastError();
   EXPECT_TRUE(Has(Executed(), 0x41)) << "Z report";
   EXPECT_EQ(fakereg::Service(reg).Tables.at(6).Number(1, 1), 2000);
+}
+
+// Without leave to close the shift the refused write is the failure, with its own text.
+TEST_F(Driver1CstTest, ARefusedTaxTableWriteReportsTheRegistersError) {
+  values.Elements[6] = "20";  // differs from the register's 18 %
+  const std::string id = OpenDevice();
+  reg.State.Mode = 2;  // shift open
+  reg.ForceError(0x1E, 0xC7);
+  int32_t check = 0, session = 0;
+  EXPECT_FALSE(driver->OpenCheck(id, true, false, false, check, session));
+  EXPECT_EQ(LastCode(), 0xC7);
+  const std::string expected = "C7h, " + TPrinterError::GetErrorText(0xC7) + " (";
+  EXPECT_EQ(LastError().substr(0, expected.size()), expected) << LastError();
+  EXPECT_EQ(LastError().find("Ошибок нет"), std::string::npos) << LastError();
+  EXPECT_FALSE(Has(Executed(), 0x41)) << "no Z report without leave";
+}
+
+// A line of a return receipt is a return of a sale at the register: its totals say so.
+TEST_F(Driver1CstTest, AReturnReceiptReturnsTheLineAtTheRegister) {
+  const std::string id = OpenDevice();
+  ASSERT_TRUE(driver->CashInOutcome(id, 100)) << LastError();  // cash for the refund
+  int32_t check = 0, session = 0;
+  ASSERT_TRUE(driver->OpenCheck(id, true, true, false, check, session)) << LastError();
+  ASSERT_TRUE(driver->PrintFiscalString(id, "Товар", 2, 10, 20, 3, 0)) << LastError();
+  ASSERT_TRUE(driver->CloseCheck(id, 20, 0, 0)) << LastError();
+  // Department 3: register 121 + 4 * 2 + type, type 2 a return of a sale, 0 a sale; hundredths.
+  auto& totals = fakereg::Service(reg).CashRegisters;
+  EXPECT_EQ(totals[121 + 8 + 2], 2000);
+  EXPECT_EQ(totals[121 + 8 + 0], 0);
+  EXPECT_EQ(totals[241], 10000 - 2000) << "the refund left the drawer";
+}
+
+// The 1C object's engine is assembled as the automation object's is: with nothing else in
+// the process, its receipt reaches the cash-monitoring link, and the plug-ins hear of each
+// command (with no owner to hand them).
+TEST_F(Driver1CstTest, ItsEngineReportsToTheCashLinkAndNotifiesThePlugins) {
+  tamok_test::TempFolder dir;
+  platform::SetModuleFileNameForTesting(dir.path() / "Tamok.dll");
+  FakeUdpCashServer server;
+  std::vector<std::string> notices;
+  TEngineParts parts;
+  parts.CashLink = EngineCashLinkFactory();
+  parts.Plugins = [&notices](const std::string& record) { notices.push_back(record); };
+  driver = std::make_unique<TDriver1Cst>(parts);
+  driver->Engine().SetDriverFactory([this](TFiscalPrinter&, int32_t) {
+    return std::make_unique<tamok_test::FakeLineDriver>(line);
+  });
+  driver->Engine().SetClock(&clock);
+  TFiscalPrinter& e = driver->Engine();
+  e.SetCashControlEnabled(true);
+  e.SetCashControlUseTCP(false);
+  e.SetCashControlHost("127.0.0.1");
+  e.SetCashControlPort(std::to_string(server.Port()));
+
+  const std::string id = OpenDevice();
+  int32_t check = 0, session = 0;
+  ASSERT_TRUE(driver->OpenCheck(id, true, false, false, check, session)) << LastError();
+  ASSERT_TRUE(driver->PrintFiscalString(id, "Товар", 2, 10, 20, 1, 0)) << LastError();
+  ASSERT_TRUE(driver->CloseCheck(id, 20, 0, 0)) << LastError();
+
+  std::vector<std::string> sale;
+  while (sale.empty()) {
+    const auto frame = server.Next();
+    if (!frame) break;
+    const std::vector<std::string> fields = FrameFields(*frame);
+    if (fields.size() > 17 && fields[1] == "2002") sale = fields;
+  }
+  ASSERT_FALSE(sale.empty()) << "no sale frame";
+  EXPECT_EQ(sale[5], "123456") << "the register's serial number";
+  EXPECT_EQ(sale[16], "10.00") << "price";
+  EXPECT_EQ(sale[17], "2.000") << "quantity";
+
+  std::vector<uint8_t> noticed;
+  for (const std::string& record : notices) {
+    ASSERT_EQ(record.size(), 8u);
+    noticed.push_back(uint8_t(record[0]));
+    EXPECT_EQ(record.substr(4), std::string(4, '\0')) << "no owner";
+  }
+  EXPECT_EQ(noticed, Executed());
+  platform::SetModuleFileNameForTesting({});
 }
 
 TEST_F(Driver1CstTest, ReceiptStatesRefuseWhatTheyDoNotAllow) {

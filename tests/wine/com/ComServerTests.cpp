@@ -70,6 +70,30 @@ TEST(ComServer, AFailedRegistrationTakesBackOnlyWhatItWrote) {
   EXPECT_FALSE(KeyExists(kUnwritableClass));
 }
 
+// An earlier registration of the type library (another folder, another build): a run that
+// fails leaves the library and its interfaces as that one registered them.
+TEST(ComServer, AFailedRegistrationPutsTheTypeLibraryBackAsItWas) {
+  comtest::TPrivateClassesRoot root;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  const std::wstring version = kLibrary + L"\\" + tamok::kLibVersionText;
+  wchar_t lcid[16];
+  swprintf(lcid, 16, L"%x", unsigned(tamok::kLibLcid));
+  const std::wstring module = version + L"\\" + lcid + L"\\win32";
+  const std::wstring firstInterface = L"Interface\\" + comserver::GuidText(tamok::kInterfaceIds[0]);
+  ASSERT_TRUE(KeyExists(module));
+  comtest::SetTextValue(module, L"C:\\Earlier\\Tamok.dll");
+  comtest::SetTextValue(firstInterface, L"the earlier name");
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, (version + L"\\HELPDIR").c_str()), ERROR_SUCCESS);
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, (version + L"\\HELPDIR").c_str());
+
+  comserver::AddFactory(Unwritable());
+  EXPECT_NE(DllRegisterServer(), S_OK);
+  EXPECT_EQ(comtest::TextValue(module), L"C:\\Earlier\\Tamok.dll") << "the library points at the failed module";
+  EXPECT_EQ(comtest::TextValue(firstInterface), L"the earlier name");
+  EXPECT_FALSE(KeyExists(version + L"\\HELPDIR")) << "a key the failed run added stays";
+  EXPECT_TRUE(KeyExists(firstInterface + L"\\TypeLib"));
+}
+
 TEST(ComServer, AFailedFirstRegistrationLeavesNoKeys) {
   comtest::TPrivateClassesRoot root;
   comserver::AddFactory(Unwritable());

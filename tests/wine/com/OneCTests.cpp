@@ -14,6 +14,7 @@
 #include "link/untLogger.h"
 #include "onec/ole1Cst.h"
 #include "onec/untAddin.h"
+#include "ui/PluginManager.h"
 #include "tools/OneCHost.h"
 
 namespace {
@@ -207,6 +208,57 @@ TEST(OneCBridge, OutValuesReplace1CsVariablesOnlyWhenTheCallSucceeds) {
   VariantClear(&session);
   VariantClear(&r);
   SafeArrayDestroy(a);
+}
+
+// A receipt that cannot be opened (no such device) leaves 1C's number variables as they were,
+// through the bridge and through the early-bound interface.
+TEST(OneCBridge, AFailedOpenCheckLeaves1CsNumbersAlone) {
+  TStandardObject o;
+  ASSERT_NE(o.ext, nullptr);
+  for (VARIANT before : {I4(41), R8(7.5), Text(L"keep"), Empty()}) {
+    SAFEARRAY* a = Params({Text(L"1"), Bool(true), Bool(false), Bool(false), before, I4(42)});
+    VARIANT r = Empty();
+    ASSERT_EQ(o.ext->CallAsFunc(o.Method(L"OpenCheck"), &r, &a), S_OK);
+    EXPECT_TRUE(V_VT(&r) == VT_BOOL && V_BOOL(&r) == VARIANT_FALSE);
+    VARIANT check = Element(a, 4), session = Element(a, 5);
+    EXPECT_EQ(V_VT(&check), V_VT(&before));
+    if (V_VT(&before) == VT_I4) {
+      EXPECT_EQ(V_I4(&check), 41);
+    } else if (V_VT(&before) == VT_R8) {
+      EXPECT_EQ(V_R8(&check), 7.5);
+    } else if (V_VT(&before) == VT_BSTR) {
+      EXPECT_EQ(onechost::U(V_BSTR(&check)), "keep");
+    }
+    EXPECT_TRUE(V_VT(&session) == VT_I4 && V_I4(&session) == 42);
+    VariantClear(&check);
+    VariantClear(&session);
+    VariantClear(&r);
+    SafeArrayDestroy(a);
+  }
+  long check = 41, session = 42;
+  VARIANT_BOOL ok = VARIANT_TRUE;
+  BSTR id = SysAllocString(L"1");
+  ASSERT_EQ(o.early->OpenCheck(id, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE, &check, &session, &ok), S_OK);
+  SysFreeString(id);
+  EXPECT_EQ(ok, VARIANT_FALSE);
+  EXPECT_EQ(check, 41);
+  EXPECT_EQ(session, 42);
+}
+
+// The standard object's engine is assembled as the driver object's: it has its cash-monitoring
+// link, and a command (here one that fails: there is no register) takes its use of the plug-ins.
+TEST(OneCStandardObject, ItsEngineHasTheCashLinkAndNotifiesThePlugins) {
+  ASSERT_EQ(ui::PluginManagerUsers(), 0);
+  {
+    TStandardObject o;
+    ASSERT_NE(o.early, nullptr);
+    TFiscalPrinter& engine = o.Object().GetDriver().Engine();
+    EXPECT_NE(engine.GetCashControl(), nullptr);
+    engine.ComNumber = 250;  // no such port
+    EXPECT_NE(engine.GetShortECRStatus(), 0);
+    EXPECT_EQ(ui::PluginManagerUsers(), 1);
+  }
+  EXPECT_EQ(ui::PluginManagerUsers(), 0);
 }
 
 TEST(OneCLog, TheObjectAndTheBridgeWriteTheirLines) {
