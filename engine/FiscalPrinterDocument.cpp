@@ -268,7 +268,7 @@ void TRegisterWait::NoteStatus() {
 }
 
 void TRegisterWait::Pause(int32_t ms) {
-  const int64_t now = clock_.NowMs();
+  int64_t now = clock_.NowMs();
   const int64_t stall = std::max<int64_t>(p_.WaitForPrintingTimeout, 0);
   char text[200];
   if (now - lastProgress_ >= stall) {
