@@ -10,9 +10,9 @@ namespace ui {
 
 namespace {
 
-// One lock for the shared manager, its count and every call into a plug-in. Recursive: a
-// plug-in's configure dialog may run commands of the page's driver, whose notices come back
-// here on the same thread.
+// One lock for the shared manager, its count and every notice to the plug-ins (not their
+// configure dialogs, which may stay open for long). Recursive: a plug-in may run commands of a
+// driver object from inside a notice, whose notices come back here on the same thread.
 std::recursive_mutex& Lock() {
   static std::recursive_mutex lock;
   return lock;
@@ -131,12 +131,21 @@ std::vector<std::wstring> TPluginManager::Names() const {
 }
 
 bool TPluginManager::Configure(int index, HWND parent) {
-  std::lock_guard<std::recursive_mutex> hold(Lock());
-  if (index < 0 || index >= int(plugins_.size()) || !plugins_[size_t(index)].Configure) return false;
+  TamokPluginConfigureProc configure = nullptr;
+  std::filesystem::path path;
+  {
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    if (index < 0 || index >= int(plugins_.size()) || !plugins_[size_t(index)].Configure) return false;
+    configure = plugins_[size_t(index)].Configure;
+    path = plugins_[size_t(index)].Path;
+  }
+  // The plug-in's dialog runs without the lock: a command that ends on another thread meanwhile
+  // delivers its notice instead of waiting for the dialog. The caller's use keeps the plug-in
+  // loaded.
   try {
-    plugins_[size_t(index)].Configure(parent);
+    configure(parent);
   } catch (...) {
-    Log().Error("Сбой модуля: " + PathText(plugins_[size_t(index)].Path));
+    Log().Error("Сбой модуля: " + PathText(path));
   }
   return true;
 }

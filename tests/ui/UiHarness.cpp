@@ -66,7 +66,15 @@ std::string U8(const std::wstring& text) { return cp::Utf16ToUtf8(cp::FromWide(t
 
 void Pump() {
   MSG msg;
+  // A timer whose handler takes longer than its period (a host's busy timer) is due again at
+  // once: its second tick ends this pump.
+  std::vector<std::pair<HWND, WPARAM>> ticked;
   for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_TIMER) {
+      const std::pair<HWND, WPARAM> timer{msg.hwnd, msg.wParam};
+      if (std::find(ticked.begin(), ticked.end(), timer) != ticked.end()) return;
+      ticked.push_back(timer);
+    }
     HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     if (top && IsDialogMessageW(top, &msg)) continue;
     TranslateMessage(&msg);
