@@ -449,4 +449,49 @@ TEST_F(TablesDialog, StoppingTheReadOpensNoEditor) {
   EXPECT_TRUE(IsWindowEnabled(form_->Handle())) << "the progress window gave the form back";
 }
 
+// During a run neither window can be closed underneath it: Esc, Alt+F4 (SC_CLOSE) and WM_CLOSE
+// on the progress window act as its "Отмена" (the question comes), and a close of the busy
+// tables dialog itself does nothing.
+TEST_F(TablesDialog, ClosingTheProgressWindowAsksToStopAndTheBusyDialogStays) {
+  struct TCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+  } cases[] = {
+      {"Esc", WM_COMMAND, IDCANCEL},
+      {"Alt+F4", WM_SYSCOMMAND, SC_CLOSE},
+      {"WM_CLOSE", WM_CLOSE, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reg_->Control("reset");
+    reg_->Control("slow 30 1000");
+    std::wstring question;
+    bool progressStayed = false, editorSeen = true;
+    TModalDriver script([&](DWORD ui) {
+      HWND progress = WaitForThreadWindow(ui, L"Прогресс операции", kRunMs);
+      if (!progress) return Unblock(ui);
+      PostMessageW(form_->Handle(), WM_CLOSE, 0, 0);  // the busy dialog: nothing
+      PostMessageW(progress, c.message, c.wParam, 0);
+      HWND box = WaitForMessageBox(ui);
+      if (!box) return Unblock(ui);
+      question = MessageBoxText(box);
+      progressStayed = IsWindow(progress);
+      Answer(box, IDYES);
+      editorSeen = WaitForThreadWindow(ui, L"Пароли кассиров и администраторов", 1000) != nullptr;
+      if (editorSeen) Unblock(ui);
+    });
+    ui::SelectListRow(form_->Item(tb::ListView), 1);
+    Click(Button(tb::btnOpen));
+    ASSERT_TRUE(script.Join(kRunMs));
+    reg_->Control("slow 0 0");
+    EXPECT_EQ(question, L"Прервать выполнение ?");
+    EXPECT_TRUE(progressStayed) << "the progress window went while its run still needed it";
+    EXPECT_FALSE(editorSeen);
+    ASSERT_TRUE(IsWindow(form_->Handle())) << "the tables dialog was closed underneath its run";
+    EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
+    EXPECT_TRUE(Enabled(Button(tb::btnOpen)));
+  }
+}
+
 }  // namespace
