@@ -214,21 +214,44 @@ TEST(Picture, AFailedConnectionIsShownAndThePortIsUnlocked) {
   DestroyWindow(w);
 }
 
+// A driver object of Tamok.dll on the fake register that follows the host's speed, at
+// 115200 bit/s, and the register's control port.
+class PictureOnRegister : public testing::Test {
+ protected:
+  void SetUp() override {
+    const int port = FakeRegisterPort();
+    if (!port || !FakeControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
+    control_.Connect("127.0.0.1", FakeControlPort());
+    object_ = NewDriver();
+    ASSERT_TRUE(object_);
+    d_ = ui::TDriver(object_.Get());
+    d_.Set(&tlb::ITamok48::put_ComNumber, port);
+    d_.Set(&tlb::ITamok48::put_BaudRate, 6);
+  }
+  void TearDown() override {
+    if (object_) control_.Command("reset");
+  }
+  // The lines (C4h) the register has taken since its last reset.
+  int LinesLoaded() {
+    int loaded = 0;
+    for (const std::string& hex : control_.Command("requests"))
+      if (hex.rfind("C4", 0) == 0) ++loaded;
+    return loaded;
+  }
+
+  fakereg::ControlClient control_;
+  ui::TComPtr<tlb::ITamok48> object_;
+  ui::TDriver d_;
+};
+
 // The host owns the driver object and calls it from a 10 ms timer of its own thread while the
 // dialog loads a picture into a register that answers late: the load runs on the host's
 // thread and lets the host's calls in between two lines only, with the host's window off
 // meanwhile; no exchange on the line begins before the one before it has ended.
-TEST(Picture, TheHostsOwnCallsRunOnlyBetweenTwoLinesOfTheLoad) {
-  const int port = FakeRegisterPort();
-  if (!port || !FakeControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
+TEST_F(PictureOnRegister, TheHostsOwnCallsRunOnlyBetweenTwoLinesOfTheLoad) {
+  const ui::TDriver& d = d_;
+  fakereg::ControlClient& control = control_;
   TPluginLog plugins;
-  fakereg::ControlClient control;
-  control.Connect("127.0.0.1", FakeControlPort());
-  auto object = NewDriver();
-  ASSERT_TRUE(object);
-  const ui::TDriver d(object.Get());
-  d.Set(&tlb::ITamok48::put_ComNumber, port);
-  d.Set(&tlb::ITamok48::put_BaudRate, 6);
   control.Command("reset");
   control.Command("slow 15 100000");
 
@@ -256,7 +279,6 @@ TEST(Picture, TheHostsOwnCallsRunOnlyBetweenTwoLinesOfTheLoad) {
   const bool hostOnAfter = IsWindowEnabled(host.Handle());
   const auto requests = control.Command("requests");
   const auto transcript = control.Command("transcript");
-  control.Command("reset");
   DestroyWindow(w);
 
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{});
@@ -292,16 +314,9 @@ TEST(Picture, TheHostsOwnCallsRunOnlyBetweenTwoLinesOfTheLoad) {
 // Closing the dialog while it loads (as its title-bar button does) stops the load after the
 // line in progress, gives the port back and closes the dialog: the host's thread handles a
 // message posted to it at once, instead of waiting for the rest of the picture.
-TEST(Picture, ClosingTheDialogDuringALoadStopsItAndGivesTheHostItsThreadBack) {
-  const int port = FakeRegisterPort();
-  if (!port || !FakeControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
-  fakereg::ControlClient control;
-  control.Connect("127.0.0.1", FakeControlPort());
-  auto object = NewDriver();
-  ASSERT_TRUE(object);
-  const ui::TDriver d(object.Get());
-  d.Set(&tlb::ITamok48::put_ComNumber, port);
-  d.Set(&tlb::ITamok48::put_BaudRate, 6);
+TEST_F(PictureOnRegister, ClosingTheDialogDuringALoadStopsItAndGivesTheHostItsThreadBack) {
+  const ui::TDriver& d = d_;
+  fakereg::ControlClient& control = control_;
   control.Command("reset");
   control.Command("slow 20 100000");  // 200 lines take some seconds
   const std::filesystem::path file = TempBmp(testbmp::MakeBmp(100, 200, 1, testbmp::Pattern), "lines200");
@@ -339,10 +354,7 @@ TEST(Picture, ClosingTheDialogDuringALoadStopsItAndGivesTheHostItsThreadBack) {
   const bool finished = script.Join(60000);
   WaitUntil([&] { return host.MarkHandledAt != 0; });
   const ULONGLONG handledAt = host.MarkHandledAt;
-  int loaded = 0;
-  for (const std::string& hex : control.Command("requests"))
-    if (hex.rfind("C4", 0) == 0) ++loaded;
-  control.Command("reset");
+  const int loaded = LinesLoaded();
 
   ASSERT_TRUE(finished);
   ASSERT_TRUE(loading) << "the load did not start";
@@ -357,16 +369,9 @@ TEST(Picture, ClosingTheDialogDuringALoadStopsItAndGivesTheHostItsThreadBack) {
 // The title-bar button, Esc and Alt+F4 come to a busy picture dialog as WM_CLOSE, IDCANCEL
 // and SC_CLOSE: none of them takes the window from the load; each stops it after its line,
 // and the dialog closes once the port is given back.
-TEST(Picture, EveryWayOfClosingABusyDialogStopsTheLoadFirst) {
-  const int port = FakeRegisterPort();
-  if (!port || !FakeControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
-  fakereg::ControlClient control;
-  control.Connect("127.0.0.1", FakeControlPort());
-  auto object = NewDriver();
-  ASSERT_TRUE(object);
-  const ui::TDriver d(object.Get());
-  d.Set(&tlb::ITamok48::put_ComNumber, port);
-  d.Set(&tlb::ITamok48::put_BaudRate, 6);
+TEST_F(PictureOnRegister, EveryWayOfClosingABusyDialogStopsTheLoadFirst) {
+  const ui::TDriver& d = d_;
+  fakereg::ControlClient& control = control_;
   const std::filesystem::path file = TempBmp(testbmp::MakeBmp(100, 200, 1, testbmp::Pattern), "close200");
   struct TCase {
     const char* name;
@@ -396,16 +401,13 @@ TEST(Picture, EveryWayOfClosingABusyDialogStopsTheLoadFirst) {
     });
     Click(GetDlgItem(w, ui::fmPicture::btnDownload));
     timer.Stop();
-    int loaded = 0;
-    for (const std::string& hex : control.Command("requests"))
-      if (hex.rfind("C4", 0) == 0) ++loaded;
+    const int loaded = LinesLoaded();
     EXPECT_EQ(closesWhileBusy, 1);
     EXPECT_TRUE(stillThereWhileBusy) << "the window went while the load still ran";
     EXPECT_LT(loaded, 200);
     EXPECT_FALSE(IsWindow(w)) << "closed when the load had stopped";
     EXPECT_FALSE(d.Get(&tlb::ITamok48::get_PortLocked));
   }
-  control.Command("reset");
 }
 
 TEST(Picture, AFileThatIsNoPictureIsRefusedAndTheOldOneStays) {
