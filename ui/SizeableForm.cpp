@@ -227,7 +227,7 @@ void TSizeableForm::ShowError(const wchar_t* message) {
   MessageBoxW(handle_ ? handle_ : GetActiveWindow(), message, kAppTitle, MB_OK | MB_ICONERROR);
 }
 
-// ---- runs of commands ------------------------------------------------------------------
+// ---- runs of commands ----------------------------------------------------------------------
 
 namespace {
 
