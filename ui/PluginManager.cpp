@@ -11,9 +11,9 @@ namespace ui {
 
 namespace {
 
-// One lock for the shared manager, its count and every call into a plug-in. Recursive: a
-// plug-in's configure dialog may run commands of the page's driver, whose notices come back
-// here on the same thread.
+// One lock for the shared manager, its count and every notice to the plug-ins (not their
+// configure dialogs, which may stay open for long). Recursive: a plug-in may run commands of a
+// driver object from inside a notice, whose notices come back here on the same thread.
 std::recursive_mutex& Lock() {
   static std::recursive_mutex lock;
   return lock;
@@ -42,9 +42,10 @@ T Export(HMODULE module, const char* name) {
 // exceptions that reach this program. A C++ exception is logged; a structured one is logged
 // and the plug-in gets no further calls (its state is unknown), and it is never unloaded, since
 // unloading runs its code too. False when the call did not return normally.
+enum class TCallEnd { Returned, Threw, Faulted };
+
 template <class F>
-bool CallPlugin(TPluginManager::TPlugin& p, F&& call) {
-  if (p.Faulted) return false;
+TCallEnd RunPluginCall(const std::filesystem::path& path, F&& call) {
   bool threw = false;
   auto body = [&]() noexcept {
     try {
@@ -55,12 +56,19 @@ bool CallPlugin(TPluginManager::TPlugin& p, F&& call) {
   };
   platform::TMachineFault fault;
   if (!platform::RunInFaultFrame(body, fault)) {
-    p.Faulted = true;
-    Log().Error("Сбой модуля: " + PathText(p.Path) + ": " + fault.Text() + "; модуль больше не вызывается");
-    return false;
+    Log().Error("Сбой модуля: " + PathText(path) + ": " + fault.Text() + "; модуль больше не вызывается");
+    return TCallEnd::Faulted;
   }
-  if (threw) Log().Error("Сбой модуля: " + PathText(p.Path));
-  return !threw;
+  if (threw) Log().Error("Сбой модуля: " + PathText(path));
+  return threw ? TCallEnd::Threw : TCallEnd::Returned;
+}
+
+template <class F>
+bool CallPlugin(TPluginManager::TPlugin& p, F&& call) {
+  if (p.Faulted) return false;
+  const TCallEnd end = RunPluginCall(p.Path, std::forward<F>(call));
+  if (end == TCallEnd::Faulted) p.Faulted = true;
+  return end == TCallEnd::Returned;
 }
 
 }  // namespace
@@ -156,11 +164,23 @@ std::vector<std::wstring> TPluginManager::Names() const {
 }
 
 bool TPluginManager::Configure(int index, HWND parent) {
-  std::lock_guard<std::recursive_mutex> hold(Lock());
-  if (index < 0 || index >= int(plugins_.size()) || !plugins_[size_t(index)].Configure) return false;
-  TPlugin& p = plugins_[size_t(index)];
-  if (p.Faulted) return false;
-  CallPlugin(p, [&] { p.Configure(parent); });
+  TamokPluginConfigureProc configure = nullptr;
+  std::filesystem::path path;
+  {
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    if (index < 0 || index >= int(plugins_.size()) || !plugins_[size_t(index)].Configure) return false;
+    const TPlugin& p = plugins_[size_t(index)];
+    if (p.Faulted) return false;
+    configure = p.Configure;
+    path = p.Path;
+  }
+  // The plug-in's dialog runs without the lock: a command that ends on another thread meanwhile
+  // delivers its notice instead of waiting for the dialog. The caller's use keeps the plug-in
+  // loaded, and with it this entry.
+  if (RunPluginCall(path, [&] { configure(parent); }) == TCallEnd::Faulted) {
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    plugins_[size_t(index)].Faulted = true;
+  }
   return true;
 }
 

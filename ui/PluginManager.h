@@ -6,8 +6,9 @@
 // release unloads every plug-in; a later use loads them afresh.
 //
 // The device search's worker thread sends notices too, so taking and releasing a use and
-// every call into a plug-in are serialised by one lock; notices sent from inside a notice
-// (a plug-in driving another driver object) are not delivered again.
+// every notice to the plug-ins are serialised by one lock; notices sent from inside a notice
+// (a plug-in driving another driver object) are not delivered again. A plug-in's configure
+// dialog runs without that lock, so that notices of other threads go on while it is open.
 //
 // Every call into a plug-in runs in a structured-exception frame (platform/win32/
 // MachineFault.h): an access violation or any other structured exception inside a plug-in is
@@ -50,8 +51,9 @@ class TPluginManager {
   // A copy of the plug-in's description (no entry points are handed out).
   TPlugin Plugin(int index) const;
   std::vector<std::wstring> Names() const;
-  // Calls the plug-in's configure operation; false when it has none, the index is wrong or a
-  // fault ended an earlier call into it.
+  // Calls the plug-in's configure operation (without holding the manager's lock; the caller
+  // holds a use, which keeps the plug-in loaded); false when it has none, the index is wrong
+  // or a fault ended an earlier call into it.
   bool Configure(int index, HWND parent);
   // Hands the message to every loaded plug-in, in load order.
   void Broadcast(int32_t message, const std::string& data);

@@ -87,8 +87,6 @@ HRESULT TPropertyPageImpl2::Activate(HWND parent, LPCRECT rect, BOOL) {
 HRESULT TPropertyPageImpl2::Deactivate() {
   try {
     Active = false;
-    // A device action still at the register ends first (its result belongs to this window).
-    if (page_->Busy()) page_->WaitIdle(TSizeableForm::kDeviceActionDeadlineMs);
     // The window goes with the frame's window; the form's state stays for the next Activate.
     if (HWND h = page_->Handle()) {
       ShowWindow(h, SW_HIDE);

@@ -1,11 +1,9 @@
 #include "ui/SizeableForm.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "link/StringUtils.h"
 #include "ui/UiUtil.h"
@@ -56,19 +54,6 @@ void SetFontRecursive(HWND window, HFONT font) {
   EnumChildWindows(window, SetFontOne, LPARAM(font));
 }
 
-// ---- the worker of RunAsync -----------------------------------------------------------------
-
-struct TSizeableForm::TAsync {
-  std::function<void()> work;
-  std::exception_ptr error;
-  HANDLE done = nullptr;  // set when work has returned
-  std::thread thread;
-  ~TAsync() {
-    if (thread.joinable()) thread.detach();
-    if (done) CloseHandle(done);
-  }
-};
-
 // ---- the form -------------------------------------------------------------------------------
 
 TSizeableForm::TSizeableForm(const TFormDef& layout) : layout_(layout) {
@@ -77,14 +62,6 @@ TSizeableForm::TSizeableForm(const TFormDef& layout) : layout_(layout) {
 }
 
 TSizeableForm::~TSizeableForm() {
-  // A worker still at the register: wait for it (it ends within the command time-outs); it
-  // holds its own references, so it may outlive the form when even that wait ends.
-  if (async_) {
-    WaitForSingleObject(async_->done, kDeviceActionDeadlineMs);
-    if (WaitForSingleObject(async_->done, 0) == WAIT_OBJECT_0 && async_->thread.joinable())
-      async_->thread.join();
-    async_.reset();
-  }
   if (handle_) {
     HWND h = handle_;
     SetWindowLongPtrW(h, DWLP_USER, 0);
@@ -147,6 +124,10 @@ HWND TSizeableForm::CreateChild(HWND parent) {
 }
 
 void TSizeableForm::Close(INT_PTR result) {
+  if (busy_ > 0) {
+    CloseWhileBusy(result);
+    return;
+  }
   modalResult_ = result;
   if (!handle_) return;
   if (modal_) EndDialog(handle_, result);
@@ -246,80 +227,66 @@ void TSizeableForm::ShowError(const wchar_t* message) {
   MessageBoxW(handle_ ? handle_ : GetActiveWindow(), message, kAppTitle, MB_OK | MB_ICONERROR);
 }
 
-// ---- device actions off the window's thread -------------------------------------------------
+// ---- runs of commands ----------------------------------------------------------------------
 
-void TSizeableForm::RunAsync(std::function<void()> work, std::function<void()> done) {
-  // A worker whose notice went to a window that is gone has still ended.
-  if (async_ && WaitForSingleObject(async_->done, 0) == WAIT_OBJECT_0) {
-    try {
-      FinishAsync();
-    } catch (...) {
-    }
-  }
-  if (async_) throw EUiError(L"Операция уже выполняется");
-  auto job = std::make_shared<TAsync>();
-  job->work = std::move(work);
-  job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!job->done) throw EUiError(L"Не удалось создать событие");
-  HWND target = handle_;
-  asyncDone_ = std::move(done);
-  async_ = job;
-  // The worker keeps the job alive by itself: it may outlive the form.
-  job->thread = std::thread([job, target] {
-    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    try {
-      job->work();
-    } catch (...) {
-      job->error = std::current_exception();
-    }
-    job->work = nullptr;  // its references go on this thread
-    if (SUCCEEDED(init)) CoUninitialize();
-    SetEvent(job->done);
-    if (target) PostMessageW(target, WM_TAMOK_ASYNC_DONE, 0, 0);
-  });
+namespace {
+
+struct TCollect {
+  HWND except;
+  std::vector<HWND>* list;
+};
+
+BOOL CALLBACK CollectEnabled(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<TCollect*>(p);
+  if (w != c->except && IsWindowVisible(w) && IsWindowEnabled(w)) c->list->push_back(w);
+  return TRUE;
 }
 
-void TSizeableForm::FinishAsync() {
-  if (!async_ || WaitForSingleObject(async_->done, 0) != WAIT_OBJECT_0) return;
-  std::shared_ptr<TAsync> job = std::move(async_);
-  async_.reset();
-  if (job->thread.joinable()) job->thread.join();
-  std::function<void()> done = std::move(asyncDone_);
-  asyncDone_ = nullptr;
-  std::exception_ptr error = job->error;
-  // done first (it turns the buttons back on), then the error, both inside the wrapper of the
-  // message that brought us here.
-  if (done) done();
-  if (error) std::rethrow_exception(error);
+}  // namespace
+
+std::vector<HWND> DisableThreadWindows(HWND except) {
+  std::vector<HWND> windows;
+  TCollect collect{except, &windows};
+  EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, LPARAM(&collect));
+  for (HWND w : windows) EnableWindow(w, FALSE);
+  return windows;
 }
 
-bool TSizeableForm::WaitIdle(DWORD timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  while (async_) {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
-    HANDLE event = async_->done;
-    DWORD r = MsgWaitForMultipleObjects(1, &event, FALSE, DWORD(deadline - now), QS_ALLINPUT);
-    if (r == WAIT_OBJECT_0) {
-      try {
-        FinishAsync();
-      } catch (const EAbort&) {
-      } catch (const std::exception& e) {
-        ShowError(e);
-      }
-      break;
+void EnableWindows(const std::vector<HWND>& windows) {
+  for (HWND w : windows)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+}
+
+void ProcessMessages() {
+  MSG msg;
+  // A timer whose handler takes longer than its period is due again at once: its second tick in
+  // one call is dropped and ends the call (it comes again at the next step).
+  std::vector<std::pair<HWND, WPARAM>> ticked;
+  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      return;
     }
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        return false;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    if (msg.message == WM_TIMER) {
+      const std::pair<HWND, WPARAM> timer{msg.hwnd, msg.wParam};
+      if (std::find(ticked.begin(), ticked.end(), timer) != ticked.end()) return;
+      ticked.push_back(timer);
     }
+    HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (top && IsDialogMessageW(top, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
-  return !async_;
+}
+
+TBusyRun::TBusyRun(TSizeableForm& form) : form_(form) {
+  ++form_.busy_;
+  disabled_ = DisableThreadWindows(form_.Handle());
+}
+
+TBusyRun::~TBusyRun() {
+  EnableWindows(disabled_);
+  --form_.busy_;
 }
 
 // ---- messages -------------------------------------------------------------------------------
@@ -361,9 +328,6 @@ INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CLOSE:
       if (!child_) Close(IDCANCEL);
-      return TRUE;
-    case WM_TAMOK_ASYNC_DONE:
-      FinishAsync();
       return TRUE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

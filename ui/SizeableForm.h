@@ -11,8 +11,15 @@
 //   - a child:   CreateChild(parent) for pages embedded in a host (property page, sub-pages).
 //
 // Every message goes through one wrapper: an exception that escapes a handler is shown in a
-// message box titled "Тамок" and the form goes on. Device actions that talk to the register run
-// on a worker thread (RunAsync), so the form's message loop never waits for the register.
+// message box titled "Тамок" and the form goes on.
+//
+// The forms call the caller's driver object on the caller's thread, synchronously: the object
+// lives in the caller's apartment and its members run one at a time there. A single device
+// action holds the form for its exchanges (bounded by the command time-outs) with its buttons
+// off. A long run of commands (a picture load, a table read) lets window messages run between
+// two of its commands and nowhere else (TBusyRun, ProcessMessages), so that a call of the
+// host's own that comes in meanwhile (a timer, a posted notice) runs between two commands,
+// never inside an exchange. While such a run lasts the form cannot be closed underneath it.
 #include <windows.h>
 
 #include <exception>
@@ -61,7 +68,8 @@ class TSizeableForm {
   HWND CreateModeless(HWND owner, bool show = true);
   // Creates the form hidden as a child window of parent (DS_CONTROL).
   HWND CreateChild(HWND parent);
-  // Ends a modal run with the result, or destroys a modeless window.
+  // Ends a modal run with the result, or destroys a modeless window. While the form is busy
+  // (the title-bar button, Esc, Alt+F4 and WM_CLOSE come here too) only CloseWhileBusy runs.
   void Close(INT_PTR result);
   INT_PTR ModalResult() const { return modalResult_; }
 
@@ -85,15 +93,9 @@ class TSizeableForm {
   virtual void ShowError(const std::exception& e);
   void ShowError(const wchar_t* message);
 
-  // Runs work on a worker thread with a COM apartment of its own; then, on the form's thread,
-  // done. An exception of work is shown (ShowError) after done. The form is busy meanwhile.
-  // work must touch no window: only the driver and the values it captured.
-  void RunAsync(std::function<void()> work, std::function<void()> done);
-  bool Busy() const { return static_cast<bool>(async_); }
-  // Waits for a running RunAsync, dispatching messages meanwhile; false when timeoutMs passed.
-  bool WaitIdle(DWORD timeoutMs);
-  // The longest wait for a device action: longer than any command time-out of the register.
-  static constexpr DWORD kDeviceActionDeadlineMs = 180000;
+  // A run of commands is under way (TBusyRun): a close asked for meanwhile goes to
+  // CloseWhileBusy instead.
+  bool Busy() const { return busy_ > 0; }
 
   static bool IsPushButton(HWND window);
 
@@ -110,6 +112,9 @@ class TSizeableForm {
   void SetMessageResult(LRESULT value);
   // The window is being destroyed.
   virtual void OnDestroy() {}
+  // A close asked for while a run of commands lasts: nothing, unless the form makes it the
+  // run's cancel.
+  virtual void CloseWhileBusy(INT_PTR) {}
   // Sets the form's client size (pixels) and, for a top-level form, its place on the screen.
   void ApplyGeometry();
 
@@ -121,9 +126,8 @@ class TSizeableForm {
   HWND Create(HWND parent, DWORD style, DWORD exStyle, TMode mode);
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-  void FinishAsync();
+  friend class TBusyRun;
 
-  struct TAsync;
   HWND handle_ = nullptr;
   bool modal_ = false;
   bool child_ = false;
@@ -132,9 +136,34 @@ class TSizeableForm {
   TFontHandle fontHandle_;
   HWND focusedButton_ = nullptr;
   std::vector<HWND> disabledButtons_;  // the buttons EnableButtons(false) disabled
-  std::shared_ptr<TAsync> async_;
-  std::function<void()> asyncDone_;
+  int busy_ = 0;
 };
+
+// A run of commands on the form's thread that lets window messages run between two commands:
+// while it lives the form is busy (it cannot be closed underneath the run) and every other
+// enabled top-level window of the thread is disabled, so that only the form itself and what
+// the host does without input (its timers, posted notices) can act meanwhile. Runs nest.
+class TBusyRun {
+ public:
+  explicit TBusyRun(TSizeableForm& form);
+  ~TBusyRun();
+  TBusyRun(const TBusyRun&) = delete;
+  TBusyRun& operator=(const TBusyRun&) = delete;
+
+ private:
+  TSizeableForm& form_;
+  std::vector<HWND> disabled_;
+};
+
+// Runs the pending window messages of this thread, with the dialog keys of the window they are
+// for: the re-entry point of a long run between two of its commands. Bounded, so that a flood
+// cannot hold the run up: at most a thousand messages, and each timer ticks once.
+void ProcessMessages();
+
+// Disables every visible, enabled top-level window of this thread but except; the windows it
+// disabled. EnableWindows gives them back (those that still exist).
+std::vector<HWND> DisableThreadWindows(HWND except);
+void EnableWindows(const std::vector<HWND>& windows);
 
 // Whether a WM_COMMAND notification tells that a control's content changed (an edit's text, a
 // list's selection, a check box or radio button clicked).
@@ -142,9 +171,6 @@ bool IsChangeNotification(int code, HWND control);
 
 // Lets only the keys of IsDigitKey into an edit: the digits, backspace and 0Ch.
 void SetDigitFilter(HWND edit);
-
-// The message a worker posts to its form when it is done.
-inline constexpr UINT WM_TAMOK_ASYNC_DONE = WM_APP + 0x100;
 
 // Applies the font to a window and, recursively, to every window in it.
 void SetFontRecursive(HWND window, HFONT font);

@@ -32,10 +32,13 @@
  *   bring no notice of their own.
  *
  * Threads
- *   Calls come one at a time (the host serialises them), normally on the thread of the
- *   program that uses the driver; the driver's device search probes ports with a driver
- *   object of its own on a worker thread, and its commands are notified from that thread.
- *   A plug-in must not let a C++ exception leave any of its functions.
+ *   Notices come one at a time (the host serialises them), on the thread that ran the
+ *   command: normally the thread of the program that uses the driver; the driver's device
+ *   search probes ports with a driver object of its own on a worker thread, and its commands
+ *   are notified from that thread, as are those of a program that uses driver objects on
+ *   several threads. TamokPluginConfigure runs on the thread of the list of plug-ins and is not
+ *   serialised with the notices: while its dialog is open, notices of other threads still
+ *   come. A plug-in must not let a C++ exception leave any of its functions.
  *
  * Faults
  *   Every call into a plug-in runs in a structured-exception frame of the host. A machine fault

@@ -4,8 +4,8 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "TamokGuids.h"
@@ -97,12 +97,30 @@ struct TfmDeviceSearch::TWorker {
   bool Failed = false;                 // written before Done is set
   std::string Error;
   HANDLE Done = nullptr;
-  std::thread Thread;
+  HANDLE Thread = nullptr;
 
   ~TWorker() {
-    if (Thread.joinable()) Thread.detach();
+    if (Thread) CloseHandle(Thread);
     if (Done) CloseHandle(Done);
   }
+
+  // Starts the worker thread. It holds a reference on the module of this code from before it
+  // starts until its very end (FreeLibraryAndExitThread), so that a worker given up by the
+  // dialog cannot run on in a module that was unloaded.
+  static void Start(const std::shared_ptr<TWorker>& self, HMODULE driverModule);
+  // After Done: the thread itself is over (it only gives the module back after Done).
+  void Join() {
+    if (Thread) WaitForSingleObject(Thread, kJoinMs);
+  }
+  static constexpr DWORD kJoinMs = 10000;
+
+ private:
+  struct TStart {
+    std::shared_ptr<TWorker> Worker;
+    HMODULE DriverModule;
+    HMODULE Self;
+  };
+  static DWORD WINAPI ThreadProc(void* param);
 
   void Post(const TSearchChange& change) {
     std::lock_guard<std::mutex> hold(Lock);
@@ -133,6 +151,30 @@ struct TfmDeviceSearch::TWorker {
   }
 };
 
+DWORD WINAPI TfmDeviceSearch::TWorker::ThreadProc(void* param) {
+  HMODULE self = nullptr;
+  {
+    std::unique_ptr<TStart> start(static_cast<TStart*>(param));
+    self = start->Self;
+    Run(start->Worker, start->DriverModule);
+  }
+  FreeLibraryAndExitThread(self, 0);
+}
+
+void TfmDeviceSearch::TWorker::Start(const std::shared_ptr<TWorker>& self, HMODULE driverModule) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&ThreadProc)), &module))
+    throw EUiError(L"Не удалось запустить поиск");
+  auto start = std::make_unique<TStart>(TStart{self, driverModule, module});
+  self->Thread = CreateThread(nullptr, 0, ThreadProc, start.get(), 0, nullptr);
+  if (!self->Thread) {
+    FreeLibrary(module);
+    throw EUiError(L"Не удалось запустить поиск");
+  }
+  start.release();  // the thread's now
+}
+
 TfmDeviceSearch::TfmDeviceSearch(TDriver driver) : TSizeableForm(kLayout), driver_(std::move(driver)) {}
 
 TfmDeviceSearch::~TfmDeviceSearch() { EndWorkerQuietly(); }
@@ -146,7 +188,7 @@ void TfmDeviceSearch::EndWorkerQuietly() {
     std::lock_guard<std::mutex> hold(worker_->Lock);
     worker_->Target = nullptr;
   }
-  if (ended && worker_->Thread.joinable()) worker_->Thread.join();
+  if (ended) worker_->Join();
   worker_.reset();
 }
 
@@ -190,7 +232,7 @@ void TfmDeviceSearch::StartSearch() {
   // The stop flag is fresh before the worker runs: a stop pressed at once is not lost.
   const HMODULE module = ModuleOfObject(driver_.Get());
   SettingsChanged = true;
-  w->Thread = std::thread([w, module] { TWorker::Run(w, module); });
+  TWorker::Start(w, module);
   worker_ = w;
   EnableWindow(Item(btnStart), FALSE);
   EnableWindow(Item(btnStop), TRUE);
@@ -249,8 +291,8 @@ void TfmDeviceSearch::FinishSearch(bool abandoned) {
   if (abandoned) {
     std::lock_guard<std::mutex> hold(w->Lock);
     w->Target = nullptr;
-  } else if (w->Thread.joinable()) {
-    w->Thread.join();
+  } else {
+    w->Join();
   }
   std::vector<TSearchChange> rest;
   {

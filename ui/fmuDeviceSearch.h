@@ -12,7 +12,9 @@
 // window's messages keep running, for the worker to end after the exchange in progress. That
 // wait has a deadline (kStopDeadlineMs, longer than any exchange of the register): when it
 // passes, the dialog stops waiting and is idle again, and the worker, which holds only its own
-// driver and the shared queue, ends by itself later without touching the dialog.
+// driver and the shared queue, ends by itself later without touching the dialog. The worker
+// holds a reference on the module whose code it runs and gives it back as it ends, so it
+// never outlives that module.
 #include <windows.h>
 
 #include <memory>
@@ -51,7 +53,7 @@ class TfmDeviceSearch : public TSizeableForm {
   // The result word of a list item.
   uint32_t ItemWord(int item) const;
 
-  static constexpr DWORD kStopDeadlineMs = kDeviceActionDeadlineMs;
+  static constexpr DWORD kStopDeadlineMs = 180000;
 
  protected:
   void OnCreate() override;

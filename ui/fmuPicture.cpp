@@ -30,9 +30,6 @@ const TControlDef kControls[] = {
 const TFormDef kLayout{L"Загрузка изображения", 465, 273, WS_POPUP | WS_CAPTION | WS_SYSMENU,
                        WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter, kControls};
 
-// The worker's progress (wParam: 0..100).
-constexpr UINT WM_TAMOK_PICTURE_PROGRESS = WM_APP + 0x120;
-
 // Runs the body, then always the closing step, whose own failure never hides the body's.
 template <class Body, class Last>
 void WithFinally(Body body, Last last) {
@@ -97,63 +94,77 @@ void TfmPicture::ShowPreview() {
   if (old) DeleteObject(old);
 }
 
-void TfmPicture::RunInFrame(std::function<void(const TDriver&)> work, std::function<void(bool ok)> done) {
-  auto ok = std::make_shared<bool>(false);
-  TDriver d = driver_;
-  EnableButtons(false);
-  RunAsync(
-      [d, work = std::move(work), ok] {
-        RaiseInterfaceError(d, d.Call(&ITamok48::ServerConnect));
-        RaiseInterfaceError(d, d.Call(&ITamok48::LockPort));
-        WithFinally(
-            [&] {
-              WithFinally(
-                  [&] {
-                    RaiseInterfaceError(d, d.Call(&ITamok48::Connect2));
-                    work(d);
-                  },
-                  [&] { d.Call(&ITamok48::Disconnect); });
-            },
-            [&] { d.Call(&ITamok48::UnlockPort); });
-        *ok = true;
-      },
-      [this, done = std::move(done), ok] {
-        EnableButtons(true);
-        done(*ok);
-      });
+bool TfmPicture::RunInFrame(const std::function<void(const TDriver&)>& work) {
+  const TDriver& d = driver_;
+  std::exception_ptr error;
+  {
+    TBusyRun run(*this);
+    EnableButtons(false);
+    stop_ = false;
+    try {
+      RaiseInterfaceError(d, d.Call(&ITamok48::ServerConnect));
+      RaiseInterfaceError(d, d.Call(&ITamok48::LockPort));
+      WithFinally(
+          [&] {
+            WithFinally(
+                [&] {
+                  RaiseInterfaceError(d, d.Call(&ITamok48::Connect2));
+                  work(d);
+                },
+                [&] { d.Call(&ITamok48::Disconnect); });
+          },
+          [&] { d.Call(&ITamok48::UnlockPort); });
+    } catch (...) {
+      error = std::current_exception();
+    }
+    EnableButtons(true);
+  }
+  // A close asked for during the run is carried out now that the port is given back.
+  if (closeAfterRun_) {
+    const INT_PTR result = *closeAfterRun_;
+    closeAfterRun_.reset();
+    Close(result);
+  }
+  if (error) std::rethrow_exception(error);
+  return !stop_;
+}
+
+void TfmPicture::CloseWhileBusy(INT_PTR result) {
+  stop_ = true;
+  closeAfterRun_ = result;
 }
 
 void TfmPicture::Download() {
-  if (!picture_) return;
-  HWND target = Handle();
-  auto lines = std::make_shared<std::vector<std::string>>(PictureLines(*picture_));
-  RunInFrame(
-      [lines, target](const TDriver& d) {
-        const int32_t count = int32_t(lines->size());
-        for (int32_t i = 0; i < count; ++i) {
-          d.Set(&ITamok48::put_LineNumber, PictureLineNumber(i));
-          // One character per byte, as the driver reads the text back into bytes.
-          d.Set(&ITamok48::put_LineData, Wide((*lines)[size_t(i)]));
-          RaiseInterfaceError(d, d.Call(&ITamok48::LoadLineDataEx));
-          PostMessageW(target, WM_TAMOK_PICTURE_PROGRESS, WPARAM(PictureProgress(i, count)), 0);
-        }
-      },
-      [this](bool ok) {
-        // After a failure the bar keeps the last line reached.
-        if (ok) SendDlgItemMessageW(Handle(), ProgressBar, PBM_SETPOS, 0, 0);
-      });
+  if (!picture_ || Busy()) return;
+  const std::vector<std::string> lines = PictureLines(*picture_);
+  const bool done = RunInFrame([&](const TDriver& d) {
+    const int32_t count = int32_t(lines.size());
+    for (int32_t i = 0; i < count; ++i) {
+      d.Set(&ITamok48::put_LineNumber, PictureLineNumber(i));
+      // One character per byte, as the driver reads the text back into bytes.
+      d.Set(&ITamok48::put_LineData, Wide(lines[size_t(i)]));
+      RaiseInterfaceError(d, d.Call(&ITamok48::LoadLineDataEx));
+      SendDlgItemMessageW(Handle(), ProgressBar, PBM_SETPOS, WPARAM(PictureProgress(i, count)), 0);
+      // Between two lines, and only here, the windows work (a close stops the load).
+      ProcessMessages();
+      if (stop_ || !Handle()) {
+        stop_ = true;
+        return;
+      }
+    }
+  });
+  // After a failure the bar keeps the last line reached.
+  if (done) SendDlgItemMessageW(Handle(), ProgressBar, PBM_SETPOS, 0, 0);
 }
 
 void TfmPicture::TestPrint() {
-  if (!picture_) return;
+  if (!picture_ || Busy()) return;
   const int32_t last = std::min<int32_t>(picture_->Height, kPictureMaxLines);
-  RunInFrame(
-      [last](const TDriver& d) {
-        d.Set(&ITamok48::put_FirstLineNumber, PictureLineNumber(0));
-        d.Set(&ITamok48::put_LastLineNumber, last);
-        RaiseInterfaceError(d, d.Call(&ITamok48::Draw));
-      },
-      [](bool) {});
+  RunInFrame([last](const TDriver& d) {
+    d.Set(&ITamok48::put_FirstLineNumber, PictureLineNumber(0));
+    d.Set(&ITamok48::put_LastLineNumber, last);
+    RaiseInterfaceError(d, d.Call(&ITamok48::Draw));
+  });
 }
 
 bool TfmPicture::OnCommand(int id, int code, HWND control) {
@@ -176,14 +187,6 @@ bool TfmPicture::OnCommand(int id, int code, HWND control) {
     case btnClose: Close(IDCANCEL); return true;
     default: return TSizeableForm::OnCommand(id, code, control);
   }
-}
-
-INT_PTR TfmPicture::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TAMOK_PICTURE_PROGRESS) {
-    SendDlgItemMessageW(Handle(), ProgressBar, PBM_SETPOS, wParam, 0);
-    return TRUE;
-  }
-  return TSizeableForm::HandleMessage(message, wParam, lParam);
 }
 
 void ShowPictureDlg(HWND parent, ITamok48* driver) {

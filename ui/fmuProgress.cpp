@@ -24,33 +24,7 @@ const TControlDef kControls[] = {
 const TFormDef kLayout{L"Прогресс операции", 329, 91, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
                        WS_EX_DLGMODALFRAME, TFormPosition::ScreenCenter, kControls};
 
-struct TCollect {
-  HWND self;
-  std::vector<HWND>* list;
-};
-
-BOOL CALLBACK CollectEnabled(HWND w, LPARAM p) {
-  auto* c = reinterpret_cast<TCollect*>(p);
-  if (w != c->self && IsWindowVisible(w) && IsWindowEnabled(w)) c->list->push_back(w);
-  return TRUE;
-}
-
 }  // namespace
-
-void ProcessMessages() {
-  MSG msg;
-  // Bounded: a flood of messages must not keep the operation from going on.
-  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));
-      return;
-    }
-    HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (top && IsDialogMessageW(top, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
 
 TfmProgress::TfmProgress() : TSizeableForm(kLayout) {}
 
@@ -59,11 +33,21 @@ TfmProgress::~TfmProgress() {
 }
 
 bool TfmProgress::OnCommand(int id, int code, HWND control) {
-  if (id == btnBreak) {
+  if (id == btnBreak) {  // also Esc
     Cancelled = true;
     return true;
   }
   return TSizeableForm::OnCommand(id, code, control);
+}
+
+INT_PTR TfmProgress::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Alt+F4 (or anyone's WM_CLOSE) never takes the window from the run that shows it: it asks
+  // the run to stop, as "Отмена" does.
+  if (message == WM_CLOSE) {
+    Cancelled = true;
+    return TRUE;
+  }
+  return TSizeableForm::HandleMessage(message, wParam, lParam);
 }
 
 void TfmProgress::ShowProgress(const std::wstring& text, int32_t maximum) {
@@ -88,10 +72,7 @@ void TfmProgress::Showing() {
   if (shown_ || !Handle()) return;
   savedActiveWindow_ = GetActiveWindow();
   // Every other enabled top-level window of this thread is disabled for the run.
-  disabledWindows_.clear();
-  TCollect collect{Handle(), &disabledWindows_};
-  EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, LPARAM(&collect));
-  for (HWND w : disabledWindows_) EnableWindow(w, FALSE);
+  disabledWindows_ = DisableThreadWindows(Handle());
   if (savedActiveWindow_ && savedActiveWindow_ != Handle())
     SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(savedActiveWindow_));
   ApplyGeometry();
@@ -113,8 +94,7 @@ void TfmProgress::HideProgress() {
   if (Handle())
     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-  for (HWND w : disabledWindows_)
-    if (IsWindow(w)) EnableWindow(w, TRUE);
+  EnableWindows(disabledWindows_);
   disabledWindows_.clear();
   if (savedActiveWindow_ && IsWindow(savedActiveWindow_)) SetActiveWindow(savedActiveWindow_);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TfmProgress: the progress window of long operations (the engine's picture load, the table
 // manager). While it shows, the other top-level windows of the thread are disabled; its
-// "Отмена" sets Cancelled, which the running operation reads between its steps.
+// "Отмена" (also Esc, and a close of the window) sets Cancelled, which the running operation
+// reads between its steps. Its step is where the run lets window messages run: the only
+// re-entry point while the run lasts.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ class TfmProgress : public TSizeableForm {
 
  protected:
   bool OnCommand(int id, int code, HWND control) override;
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void Showing();
@@ -43,9 +46,6 @@ class TfmProgress : public TSizeableForm {
   std::vector<HWND> disabledWindows_;
   bool shown_ = false;
 };
-
-// Runs pending window messages of this thread, as a long operation does between its steps.
-void ProcessMessages();
 
 // The engine's view of the progress window (its picture load shows it).
 std::unique_ptr<TProgressView> CreateProgressView();

@@ -48,12 +48,11 @@ const TFormDef kLayout{L"Тамок", 430, 391, 0, 0, TFormPosition::Designed, k
 
 constexpr int kEscape = 3;
 
-// Buttons off now, on again when the guard goes, unless a device action took them over.
+// Buttons off now, on again when the guard goes, however the action ended.
 class TButtonsOff {
  public:
   explicit TButtonsOff(TfmPropertyPage& page) : page_(page) { page_.EnableButtons(false); }
   ~TButtonsOff() {
-    if (handedOver_) return;
     try {
       page_.EnableButtons(true);
     } catch (...) {
@@ -62,11 +61,9 @@ class TButtonsOff {
   }
   TButtonsOff(const TButtonsOff&) = delete;
   TButtonsOff& operator=(const TButtonsOff&) = delete;
-  void HandOver() { handedOver_ = true; }
 
  private:
   TfmPropertyPage& page_;
-  bool handedOver_ = false;
 };
 
 // Runs the last steps of a device action whatever happened before them; the first failure of
@@ -92,8 +89,6 @@ void WithFinalSteps(Steps&& steps, Final&& final) {
 TfmPropertyPage::TfmPropertyPage() : TPropertyPage2(kLayout) {}
 
 TfmPropertyPage::~TfmPropertyPage() {
-  // A device action still running ends before the pages and the driver go.
-  if (Busy()) WaitIdle(kDeviceActionDeadlineMs);
   params_.reset();
   pages_.reset();
 }
@@ -241,9 +236,6 @@ void TfmPropertyPage::SaveSettings() {
 
 void TfmPropertyPage::UpdateObject() {
   try {
-    // The frame's Apply while a device action runs waits for it (dispatching messages).
-    if (Busy() && !WaitIdle(kDeviceActionDeadlineMs))
-      throw EUiError(L"Операция с ККМ ещё не закончилась; параметры не сохранены.");
     SaveSettings();
   } catch (const EAbort&) {
     throw;
@@ -275,26 +267,6 @@ void TfmPropertyPage::EnableButtons(bool enable) {
   EnableWindow(Item(btnFind), !escape);
   EnableWindow(Item(btnSetBaudRate), !escape);
   if (focused_ && IsWindowEnabled(focused_) && IsWindowVisible(focused_)) SetFocus(focused_);
-}
-
-void TfmPropertyPage::RunDeviceAction(std::function<void()> work, std::function<void()> done) {
-  RunAsync(std::move(work), [this, done = std::move(done)] {
-    struct TBack {
-      TfmPropertyPage& page;
-      ~TBack() {
-        // A step that started the next device action keeps the page closed for it.
-        if (page.Busy()) return;
-        EnableWindow(page.Handle(), TRUE);
-        try {
-          page.EnableButtons(true);
-        } catch (...) {
-        }
-      }
-    } back{*this};
-    if (done) done();
-  });
-  // Nothing on the page may reach the driver while the worker has it.
-  EnableWindow(Handle(), FALSE);
 }
 
 // ---- event handlers -------------------------------------------------------------------------
@@ -355,21 +327,21 @@ void TfmPropertyPage::DeviceChanged() {
   LoadDeviceParams();
 }
 
-void TfmPropertyPage::RunResultAction(std::function<std::wstring(const TDriver&)> steps,
-                                      std::function<void(const TDriver&)> finalSteps,
-                                      std::function<void()> after) {
+void TfmPropertyPage::RunResultAction(const std::function<std::wstring(const TDriver&)>& steps,
+                                      const std::function<void(const TDriver&)>& finalSteps,
+                                      const std::function<void()>& after) {
   TButtonsOff off(*this);
-  const TDriver d = Driver();
-  auto text = std::make_shared<std::wstring>();
-  RunDeviceAction(
-      [d, text, steps = std::move(steps), finalSteps = std::move(finalSteps)] {
-        WithFinalSteps([&] { *text = steps(d); }, [&] { finalSteps(d); });
-      },
-      [this, text, after = std::move(after)] {
-        SetDlgItemTextW(Handle(), edtResult, text->c_str());
-        if (after) after();
-      });
-  off.HandOver();
+  const TDriver& d = Driver();
+  std::wstring text;
+  std::exception_ptr error;
+  try {
+    WithFinalSteps([&] { text = steps(d); }, [&] { finalSteps(d); });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  SetDlgItemTextW(Handle(), edtResult, text.c_str());
+  if (after) after();
+  if (error) std::rethrow_exception(error);
 }
 
 void TfmPropertyPage::CheckConnection() {
@@ -437,41 +409,26 @@ void TfmPropertyPage::FindDevice() {
 void TfmPropertyPage::ShowTables() {
   TButtonsOff off(*this);
   SaveSettings();
-  const TDriver d = Driver();
-  auto result = std::make_shared<int32_t>(0);
-  auto closePort = [this, d] {
-    RunDeviceAction(
-        [d] {
-          WithFinalSteps([&] { d.Call(&ITamok48::Disconnect); }, [&] { d.Call(&ITamok48::UnlockPort); });
-        },
-        nullptr);
-  };
-  RunDeviceAction(
-      [d, result] {
+  const TDriver& d = Driver();
+  WithFinalSteps(
+      [&] {
         int32_t r = d.Call(&ITamok48::LockPort);
         if (r == 0) r = d.Call(&ITamok48::Connect);
-        *result = r;
+        // The outcome shown is that of the tables (or of the connection before them), not that
+        // of reloading the page afterwards.
+        std::wstring text;
+        if (r == 0) {
+          d.Set(&ITamok48::put_ParentWnd, static_cast<int32_t>(reinterpret_cast<INT_PTR>(Handle())));
+          d.Call(&ITamok48::ShowTablesDlg);
+          text = d.ResultText();
+          LoadPage();
+        } else {
+          text = d.ResultText();
+        }
+        SetDlgItemTextW(Handle(), edtResult, text.c_str());
       },
-      [this, d, result, closePort] {
-        WithFinalSteps(
-            [&] {
-              // The outcome shown is that of the tables (or of the connection before them), not
-              // that of reloading the page afterwards.
-              std::wstring text;
-              if (*result == 0) {
-                d.Set(&ITamok48::put_ParentWnd, static_cast<int32_t>(reinterpret_cast<INT_PTR>(Handle())));
-                d.Call(&ITamok48::ShowTablesDlg);
-                text = d.ResultText();
-                LoadPage();
-              } else {
-                text = d.ResultText();
-              }
-              SetDlgItemTextW(Handle(), edtResult, text.c_str());
-            },
-            // The port is given back in every case, off this thread again.
-            [&] { closePort(); });
-      });
-  off.HandOver();
+      // The port is given back in every case.
+      [&] { WithFinalSteps([&] { d.Call(&ITamok48::Disconnect); }, [&] { d.Call(&ITamok48::UnlockPort); }); });
 }
 
 void TfmPropertyPage::LoadPicture() {

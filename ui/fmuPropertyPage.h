@@ -5,6 +5,7 @@
 // parameters, device search, tables, picture loading, technological reset, extended
 // parameters, plug-ins, about box and font. Everything goes through the driver's automation
 // interface; the page keeps no settings of its own.
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -67,14 +68,12 @@ class TfmPropertyPage : public TPropertyPage2 {
   // the current logical device and the registry.
   void WritePageIntoDriver();
   void StoreDeviceSettings();
-  // A device action: the buttons off and the page closed to input while work runs on a worker
-  // thread; done runs on the page's thread; the buttons come back in every case.
-  void RunDeviceAction(std::function<void()> work, std::function<void()> done);
-  // A device action whose outcome is shown in the result field: steps (on the worker) give the
-  // text, finalSteps run after them in every case, after runs on the page's thread once the
-  // text is shown.
-  void RunResultAction(std::function<std::wstring(const TDriver&)> steps,
-                       std::function<void(const TDriver&)> finalSteps, std::function<void()> after = {});
+  // A device action whose outcome is shown in the result field, with the buttons off until it
+  // has ended: steps give the text, finalSteps run after them in every case, after runs once
+  // the text is shown. The driver is called here, on the page's thread, synchronously.
+  void RunResultAction(const std::function<std::wstring(const TDriver&)>& steps,
+                       const std::function<void(const TDriver&)>& finalSteps,
+                       const std::function<void()>& after = {});
   void CreatePageWindows();
 
   void ConnectionTypeChanged();

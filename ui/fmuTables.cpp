@@ -90,16 +90,18 @@ const TAnchorDef kAnchors[] = {
     {btnClose, akRight | akBottom},
 };
 
-// The buttons are off for the length of an action, whichever way it ends.
+// The buttons are off for the length of an action, whichever way it ends, and the form is
+// busy: its runs let window messages run at each step, and it is not closed underneath them.
 class TButtonsOff {
  public:
-  explicit TButtonsOff(TSizeableForm& form) : form_(form) { form_.EnableButtons(false); }
+  explicit TButtonsOff(TSizeableForm& form) : form_(form), run_(form) { form_.EnableButtons(false); }
   ~TButtonsOff() { form_.EnableButtons(true); }
   TButtonsOff(const TButtonsOff&) = delete;
   TButtonsOff& operator=(const TButtonsOff&) = delete;
 
  private:
   TSizeableForm& form_;
+  TBusyRun run_;
 };
 
 std::wstring ProgramFolder() {
@@ -203,7 +205,7 @@ void TfmTables::OpenTable() {
   TPrinterTable* table = manager_.Tables().FindByNumber(int32_t(ListRowData(list, row)));
   if (!table) return;
   try {
-    if (!manager_.ReadOneTable(*table)) return;
+    if (!manager_.ReadOneTable(*table) || !Handle()) return;
     if (table->Data.RowCount == 1) ShowVTableEditor(Handle(), manager_, *table);
     else ShowTableEditor(Handle(), manager_, *table);
   } catch (const EDriverError& e) {

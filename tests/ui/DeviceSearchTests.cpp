@@ -133,9 +133,14 @@ TEST_F(DeviceSearchDialog, FindsTheRegisterAt9600AndAPickSetsThePortAndSpeed) {
   // speeds, answered at 9600 bit/s).
   if (HasTestPlugin(DriverPluginFolder())) {
     const auto lines = plugins.Lines();
-    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
-    EXPECT_TRUE(has("notice 0 code FC size 8 result -1"));
-    EXPECT_TRUE(has("notice 0 code FC size 8 result 0"));
+    const std::string own = " thread " + std::to_string(GetCurrentThreadId());
+    auto fromWorker = [&](const std::string& start) {
+      for (const std::string& l : lines)
+        if (l.rfind(start + " thread ", 0) == 0 && l != start + own) return true;
+      return false;
+    };
+    EXPECT_TRUE(fromWorker("notice 0 code FC size 8 result -1"));
+    EXPECT_TRUE(fromWorker("notice 0 code FC size 8 result 0"));
   }
 }
 

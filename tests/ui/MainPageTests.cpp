@@ -2,6 +2,11 @@
 // buttons against the fake register, and the confirmations.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "tests/ui/HostCalls.h"
+#include "tests/ui/PluginLog.h"
 #include "tests/ui/UiFixtures.h"
 #include "ui/ConnectionPage.h"
 #include "ui/fmuAbout.h"
@@ -178,19 +183,61 @@ TEST_F(MainPage, TheConnectionCheckShowsTheRegistersDescriptionAndSerial) {
   fake_.Control("silence off");
 }
 
-TEST_F(MainPage, TheFormGoesOnWhileTheRegisterIsBusy) {
+// The host owns the driver object and calls it from a 10 ms timer of its own thread while the
+// page's connection check runs against a register that answers late. The check runs on the
+// host's thread with the buttons off, from its first exchange to its last; the host's calls
+// come before and after it, never inside it; every command of the object is made on the host's
+// thread, and no exchange on the line begins before the one before it has ended.
+TEST_F(MainPage, TheHostsOwnCallsRunOnlyBeforeAndAfterTheConnectionCheck) {
   if (!OnFakeRegister()) GTEST_SKIP() << "no fake register";
-  fake_.Control("slow 1500 1");
+  TPluginLog plugins;  // the driver's test plug-in notes the thread of every command
+  fake_.Control("slow 120 100000");
+  const ui::TDriver d = D();
+  std::vector<int32_t> hostResults;
+  THostTimer timer(Host(), 10, [&] { hostResults.push_back(d.Call(&I::GetECRStatus)); });
+  ASSERT_TRUE(WaitUntil([&] { return timer.Calls() >= 2; }, 30000));
+
   HWND button = Child(Host(), pp::btnConnect);
-  HWND page = GetParent(button);
+  // Another thread watches the buttons while the check runs (reading a window's state takes no
+  // message of the page's thread).
+  std::atomic<bool> watching{true};
+  std::atomic<int> seenOff{0};
+  std::thread watcher([&] {
+    HWND reset = Child(Host(), pp::btnTechZero);
+    while (watching) {
+      if (!IsWindowEnabled(button) && !IsWindowEnabled(reset)) ++seenOff;
+      Sleep(2);
+    }
+  });
+  SetFocus(button);
+  timer.Inside = true;
   Click(button);
-  // The click returned at once: the form dispatches its messages while the register is slow.
-  EXPECT_FALSE(IsWindowEnabled(page)) << "closed to input meanwhile";
-  EXPECT_FALSE(Enabled(button));
-  EXPECT_FALSE(Enabled(Child(Host(), pp::btnTechZero)));
-  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(page) && Enabled(button); }, 30000));
-  EXPECT_NE(Result().find(L" № "), std::wstring::npos) << U8(Result());
+  timer.Inside = false;
+  const std::wstring shown = Result();
+  const bool onAfter = Enabled(button);
+  const int callsBefore = timer.Calls();
+  watching = false;
+  watcher.join();
+  ASSERT_TRUE(WaitUntil([&] { return timer.Calls() >= callsBefore + 2; }, 30000));
+  timer.Stop();
+  const auto transcript = fake_.Control("transcript");
+
+  EXPECT_NE(shown.find(L" № "), std::wstring::npos) << "the check was over when the click returned: " << U8(shown);
+  EXPECT_TRUE(onAfter);
   EXPECT_EQ(GetFocus(), button) << "the focus comes back to the button";
+  EXPECT_GT(seenOff.load(), 0) << "the buttons are off while the check runs";
+  EXPECT_EQ(timer.CallsInside(), 0) << "a call of the host's came while the check was inside the engine";
+  EXPECT_EQ(timer.Nested(), 0);
+  EXPECT_EQ(timer.OtherThread(), 0);
+  for (int32_t r : hostResults) EXPECT_EQ(r, 0);
+  EXPECT_EQ(OverlappingExchanges(transcript), std::vector<std::string>{});
+  EXPECT_TRUE(fake_.Executed("FC")) << "the check reached the register";
+  if (HasTestPlugin(DriverPluginFolder())) {
+    const auto notices = Notices(plugins.Lines());
+    EXPECT_FALSE(notices.empty());
+    for (const TNotice& n : notices)
+      EXPECT_EQ(n.Thread, GetCurrentThreadId()) << "command " << n.Code << " was not made on the host's thread";
+  }
 }
 
 TEST_F(MainPage, ExchangeParametersReachTheRegisterAtTheOldSpeed) {
@@ -343,19 +390,6 @@ TEST_F(MainPage, TheFontDialogCancelledChangesNothing) {
   ASSERT_TRUE(answer.Join(20000));
   EXPECT_TRUE(seen);
   EXPECT_EQ(SendMessageW(button, WM_GETFONT, 0, 0), before);
-}
-
-TEST_F(MainPage, TheFrameClosingDuringADeviceActionWaitsForIt) {
-  if (!OnFakeRegister()) GTEST_SKIP() << "no fake register";
-  fake_.Control("slow 800 1");
-  Click(Child(Host(), pp::btnConnect));
-  // The frame closes the page while the register is still answering.
-  EXPECT_EQ(page_->Deactivate(), S_OK);
-  EXPECT_FALSE(Child(Host(), pp::btnConnect)) << "the page's window is gone";
-  // Opened again, the page can run the next action.
-  ASSERT_TRUE(ActivatePage());
-  ASSERT_TRUE(ClickAndWait(pp::btnConnect));
-  EXPECT_NE(Result().find(L" № "), std::wstring::npos) << U8(Result());
 }
 
 }  // namespace

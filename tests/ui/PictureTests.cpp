@@ -16,6 +16,8 @@
 #include "fakes/FakeControl.h"
 #include "fakes/TestBitmaps.h"
 #include "tests/ui/DriverFixture.h"
+#include "tests/ui/HostCalls.h"
+#include "tests/ui/PluginLog.h"
 #include "tests/ui/UiHarness.h"
 #include "ui/fmuPicture.h"
 
@@ -79,6 +81,53 @@ TGraphicsFrames ReadFrames(fakereg::ControlClient& control) {
       f.Draws.emplace_back(uint8_t(r[5]), uint8_t(r[6]));
   }
   return f;
+}
+
+// The host program's main window on the test thread: it notes when a message posted to it is
+// handled.
+class THostWindow : public ui::TSizeableForm {
+ public:
+  THostWindow() : TSizeableForm(kLayout) {}
+  static constexpr UINT kMark = WM_APP + 0x3A1;
+  std::atomic<ULONGLONG> MarkHandledAt{0};
+
+ protected:
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kMark) {
+      MarkHandledAt = GetTickCount64();
+      return TRUE;
+    }
+    return TSizeableForm::HandleMessage(message, wParam, lParam);
+  }
+
+ private:
+  static constexpr ui::TFormDef kLayout{L"Касса", 300, 200};
+};
+
+struct TFileDialogFind {
+  HWND except, found;
+};
+
+BOOL CALLBACK MatchFileDialog(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<TFileDialogFind*>(p);
+  if (w != f->except && IsWindowVisible(w) && GetDlgItem(w, 0x47C)) f->found = w;
+  return TRUE;
+}
+
+// The picture-opening file dialog of the thread, once it shows (not the window except).
+HWND WaitForFileDialog(DWORD thread, HWND except) {
+  TFileDialogFind find{except, nullptr};
+  WaitUntil([&] {
+    EnumThreadWindows(thread, MatchFileDialog, LPARAM(&find));
+    return find.found != nullptr;
+  });
+  return find.found;
+}
+
+int ProgressPos(HWND form) {
+  DWORD_PTR pos = 0;
+  SendMessageTimeoutW(GetDlgItem(form, ui::fmPicture::ProgressBar), PBM_GETPOS, 0, 0, SMTO_NORMAL, 5000, &pos);
+  return int(pos);
 }
 
 TEST(Picture, GeneratedPicturesLoadAsTheirPixelsAndPrintTheSameLines) {
@@ -163,6 +212,202 @@ TEST(Picture, AFailedConnectionIsShownAndThePortIsUnlocked) {
   EXPECT_FALSE(driver.Get(&tlb::ITamok48::get_PortLocked)) << "UnlockPort ran after the failure";
   EXPECT_TRUE(Enabled(GetDlgItem(w, ui::fmPicture::btnDownload))) << "the buttons are back";
   DestroyWindow(w);
+}
+
+// A driver object of Tamok.dll on the fake register that follows the host's speed, at
+// 115200 bit/s, and the register's control port.
+class PictureOnRegister : public testing::Test {
+ protected:
+  void SetUp() override {
+    const int port = FakeRegisterPort();
+    if (!port || !FakeControlPort()) GTEST_SKIP() << "no fake register (run by tests/scripts/ui_forms.sh)";
+    control_.Connect("127.0.0.1", FakeControlPort());
+    object_ = NewDriver();
+    ASSERT_TRUE(object_);
+    d_ = ui::TDriver(object_.Get());
+    d_.Set(&tlb::ITamok48::put_ComNumber, port);
+    d_.Set(&tlb::ITamok48::put_BaudRate, 6);
+  }
+  void TearDown() override {
+    if (object_) control_.Command("reset");
+  }
+  // The lines (C4h) the register has taken since its last reset.
+  int LinesLoaded() {
+    int loaded = 0;
+    for (const std::string& hex : control_.Command("requests"))
+      if (hex.rfind("C4", 0) == 0) ++loaded;
+    return loaded;
+  }
+
+  fakereg::ControlClient control_;
+  ui::TComPtr<tlb::ITamok48> object_;
+  ui::TDriver d_;
+};
+
+// The host owns the driver object and calls it from a 10 ms timer of its own thread while the
+// dialog loads a picture into a register that answers late: the load runs on the host's
+// thread and lets the host's calls in between two lines only, with the host's window off
+// meanwhile; no exchange on the line begins before the one before it has ended.
+TEST_F(PictureOnRegister, TheHostsOwnCallsRunOnlyBetweenTwoLinesOfTheLoad) {
+  const ui::TDriver& d = d_;
+  fakereg::ControlClient& control = control_;
+  TPluginLog plugins;
+  control.Command("reset");
+  control.Command("slow 15 100000");
+
+  THostWindow host;
+  ASSERT_TRUE(host.CreateModeless(nullptr));
+  ui::TfmPicture form(d);
+  HWND w = form.CreateModeless(host.Handle());
+  ASSERT_TRUE(w);
+  constexpr int kLines = 40;
+  form.OpenPicture(TempBmp(testbmp::MakeBmp(64, kLines, 1, testbmp::Pattern), "lines40"));
+  std::vector<int32_t> hostResults;
+  int duringLoad = 0, hostOffDuringLoad = 0;
+  THostTimer timer(host.Handle(), 10, [&] {
+    if (form.Busy()) {
+      ++duringLoad;
+      if (!IsWindowEnabled(host.Handle())) ++hostOffDuringLoad;
+    }
+    hostResults.push_back(d.Call(&tlb::ITamok48::GetECRStatus));
+  });
+  ASSERT_TRUE(WaitUntil([&] { return timer.Calls() >= 1; }, 30000));
+  TBoxWatcher boxes;
+  Click(GetDlgItem(w, ui::fmPicture::btnDownload));
+  ASSERT_TRUE(WaitUntil([&] { return !form.Busy(); }, 120000));
+  timer.Stop();
+  const bool hostOnAfter = IsWindowEnabled(host.Handle());
+  const auto requests = control.Command("requests");
+  const auto transcript = control.Command("transcript");
+  DestroyWindow(w);
+
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{});
+  // The commands in the order the register ran them: the lines, with the host's status
+  // queries in between.
+  std::vector<int> lines;
+  int statusBetween = 0;
+  for (const std::string& hex : requests) {
+    std::string r;
+    if (!fakereg::ParseHex(hex, r) || r.empty()) continue;
+    if (uint8_t(r[0]) == 0xC4 && r.size() >= 7) lines.push_back(uint8_t(r[5]) | uint8_t(r[6]) << 8);
+    else if (uint8_t(r[0]) == 0x11 && !lines.empty() && int(lines.size()) < kLines) ++statusBetween;
+  }
+  std::vector<int> expected;
+  for (int i = 1; i <= kLines; ++i) expected.push_back(i);
+  EXPECT_EQ(lines, expected);
+  EXPECT_GT(statusBetween, 0) << "the host's calls came in between two lines";
+  EXPECT_GT(duringLoad, 0);
+  EXPECT_EQ(hostOffDuringLoad, duringLoad) << "the other windows of the thread are off during the load";
+  EXPECT_TRUE(hostOnAfter);
+  EXPECT_EQ(timer.Nested(), 0);
+  EXPECT_EQ(timer.OtherThread(), 0);
+  for (int32_t r : hostResults) EXPECT_EQ(r, 0);
+  EXPECT_EQ(OverlappingExchanges(transcript), std::vector<std::string>{});
+  if (HasTestPlugin(DriverPluginFolder())) {
+    const auto notices = Notices(plugins.Lines());
+    EXPECT_GE(notices.size(), size_t(kLines));
+    for (const TNotice& n : notices)
+      EXPECT_EQ(n.Thread, GetCurrentThreadId()) << "command " << n.Code << " was not made on the host's thread";
+  }
+}
+
+// Closing the dialog while it loads (as its title-bar button does) stops the load after the
+// line in progress, gives the port back and closes the dialog: the host's thread handles a
+// message posted to it at once, instead of waiting for the rest of the picture.
+TEST_F(PictureOnRegister, ClosingTheDialogDuringALoadStopsItAndGivesTheHostItsThreadBack) {
+  const ui::TDriver& d = d_;
+  fakereg::ControlClient& control = control_;
+  control.Command("reset");
+  control.Command("slow 20 100000");  // 200 lines take some seconds
+  const std::filesystem::path file = TempBmp(testbmp::MakeBmp(100, 200, 1, testbmp::Pattern), "lines200");
+
+  THostWindow host;
+  ASSERT_TRUE(host.CreateModeless(nullptr));
+  HWND dialog = nullptr;
+  bool loading = false;
+  ULONGLONG closedAt = 0;
+  TModalDriver script([&](DWORD ui) {
+    HWND w = WaitForThreadWindow(ui, L"Загрузка изображения");
+    if (!w) return;
+    dialog = w;
+    PostClick(GetDlgItem(w, ui::fmPicture::btnOpen));
+    HWND files = WaitForFileDialog(ui, w);
+    if (files) {
+      SetText(GetDlgItem(files, 0x47C), file.wstring());
+      PostClick(GetDlgItem(files, IDOK));
+    }
+    if (!files || !WaitUntil([&] { return Enabled(GetDlgItem(w, ui::fmPicture::btnDownload)); })) {
+      if (files) PostCommand(files, IDCANCEL);
+      PostMessageW(w, WM_CLOSE, 0, 0);
+      return;
+    }
+    PostClick(GetDlgItem(w, ui::fmPicture::btnDownload));
+    loading = WaitUntil([&] { return ProgressPos(w) >= 5; }, 60000);
+    closedAt = GetTickCount64();
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    PostMessageW(host.Handle(), THostWindow::kMark, 0, 0);
+  });
+  {
+    ui::TfmPicture form(d);
+    form.ShowModal(host.Handle());
+  }
+  const bool finished = script.Join(60000);
+  WaitUntil([&] { return host.MarkHandledAt != 0; });
+  const ULONGLONG handledAt = host.MarkHandledAt;
+  const int loaded = LinesLoaded();
+
+  ASSERT_TRUE(finished);
+  ASSERT_TRUE(loading) << "the load did not start";
+  ASSERT_NE(handledAt, 0u) << "the host's posted message was never handled";
+  EXPECT_LE(handledAt - closedAt, 1000u) << "the host's thread was held after the dialog closed";
+  EXPECT_GT(loaded, 0);
+  EXPECT_LT(loaded, 200) << "the load went on after the dialog was closed";
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_FALSE(d.Get(&tlb::ITamok48::get_PortLocked)) << "the port is given back";
+}
+
+// The title-bar button, Esc and Alt+F4 come to a busy picture dialog as WM_CLOSE, IDCANCEL
+// and SC_CLOSE: none of them takes the window from the load; each stops it after its line,
+// and the dialog closes once the port is given back.
+TEST_F(PictureOnRegister, EveryWayOfClosingABusyDialogStopsTheLoadFirst) {
+  const ui::TDriver& d = d_;
+  fakereg::ControlClient& control = control_;
+  const std::filesystem::path file = TempBmp(testbmp::MakeBmp(100, 200, 1, testbmp::Pattern), "close200");
+  struct TCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+  } cases[] = {
+      {"title-bar button, Alt+F4", WM_SYSCOMMAND, SC_CLOSE},
+      {"Esc", WM_COMMAND, IDCANCEL},
+      {"WM_CLOSE", WM_CLOSE, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    control.Command("reset");
+    control.Command("slow 20 100000");
+    ui::TfmPicture form(d);
+    HWND w = form.CreateModeless(nullptr);
+    ASSERT_TRUE(w);
+    form.OpenPicture(file);
+    bool stillThereWhileBusy = false;
+    int closesWhileBusy = 0;
+    // The close comes from a message the load lets run between two lines.
+    THostTimer timer(w, 10, [&] {
+      if (!form.Busy() || ProgressPos(w) < 5 || closesWhileBusy > 0) return;
+      ++closesWhileBusy;
+      SendMessageW(w, c.message, c.wParam, 0);
+      stillThereWhileBusy = IsWindow(w) && form.Busy();
+    });
+    Click(GetDlgItem(w, ui::fmPicture::btnDownload));
+    timer.Stop();
+    const int loaded = LinesLoaded();
+    EXPECT_EQ(closesWhileBusy, 1);
+    EXPECT_TRUE(stillThereWhileBusy) << "the window went while the load still ran";
+    EXPECT_LT(loaded, 200);
+    EXPECT_FALSE(IsWindow(w)) << "closed when the load had stopped";
+    EXPECT_FALSE(d.Get(&tlb::ITamok48::get_PortLocked));
+  }
 }
 
 TEST(Picture, AFileThatIsNoPictureIsRefusedAndTheOldOneStays) {

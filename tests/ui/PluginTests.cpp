@@ -16,16 +16,24 @@
 #include "fakes/DirectDriver.h"
 #include "fakes/FakeControl.h"
 #include "fakes/FakeRegister.h"
+#include "TamokGuids.h"
 #include "link/untLogger.h"
 #include "tests/ui/DriverFixture.h"
+#include "tests/ui/HostCalls.h"
 #include "tests/ui/PluginLog.h"
+#include "tests/ui/UiFixtures.h"
 #include "tests/ui/UiHarness.h"
 #include "ui/PluginManager.h"
 #include "ui/fmuPlugins.h"
+#include "ui/fmuPropertyPage.h"
 
 using namespace uitest;
+namespace pp = ui::fmPropertyPage;
 
 namespace {
+
+// The settings page of Tamok.dll, whose list of plug-ins is that of the driver objects.
+class PluginDialog : public TPageTest {};
 
 bool Logged(const std::vector<std::string>& messages, const std::string& start, const std::string& tail) {
   for (const std::string& m : messages)
@@ -115,10 +123,12 @@ class PluginFaults : public ::testing::Test {
     // The faulted ones stay loaded, so their files may stay until this process ends.
     std::filesystem::remove_all(folder, ec);
   }
-  // The calls a plug-in wrote down: those of a faulty one begin with its name.
+  // The calls a plug-in wrote down, without the thread a notice came on: those of a faulty one
+  // begin with its name.
   static std::vector<std::string> Calls(const TPluginLog& log, const std::string& faulty) {
     std::vector<std::string> calls;
-    for (const std::string& line : log.Lines()) {
+    for (std::string line : log.Lines()) {
+      if (const size_t thread = line.find(" thread "); thread != std::string::npos) line.resize(thread);
       if (faulty.empty() && (line.rfind("notice", 0) == 0 || line.rfind("configure", 0) == 0 || line == "done"))
         calls.push_back(line);
       else if (!faulty.empty() && line.rfind(faulty + " ", 0) == 0)
@@ -246,13 +256,78 @@ TEST(Plugins, ADriverObjectNotifiesThemOnceAfterEveryCommand) {
     EXPECT_EQ(driver.Call(&tlb::ITamok48::GetECRStatus), 0);
   }
   std::vector<std::string> expected;
+  const std::string thread = std::to_string(GetCurrentThreadId());
   for (const std::string& hex : control.Command("requests"))
-    expected.push_back("notice 0 code " + hex.substr(0, 2) + " size 8 result 0");
+    expected.push_back("notice 0 code " + hex.substr(0, 2) + " size 8 result 0 thread " + thread);
   ASSERT_GE(expected.size(), 3u);
   std::vector<std::string> notices;
   for (const std::string& line : log.Lines())
     if (line.rfind("notice", 0) == 0) notices.push_back(line);
-  EXPECT_EQ(notices, expected) << "one notice per command the register executed, with its code";
+  EXPECT_EQ(notices, expected) << "one notice per command the register executed, with its code, on the "
+                                   "thread that ran it";
+}
+
+// A plug-in's configure dialog stays open on the window's thread while a program's other
+// thread runs a command on a driver object of its own: that command's notice reaches the
+// plug-in and the command returns, the dialog still open.
+TEST_F(PluginDialog, ACommandOfAnotherThreadReturnsWhileAConfigureDialogIsOpen) {
+  if (!HasTestPlugin(DriverPluginFolder()) || !FakeRegisterPort())
+    GTEST_SKIP() << "no test plug-ins or no fake register (run by tests/scripts/ui_forms.sh)";
+  TPluginLog log;
+  SetEnvironmentVariableW(L"TAMOK_TEST_PLUGIN_BOX", L"1");
+  ASSERT_TRUE(ActivatePage());
+  const int port = FakeRegisterPort();
+
+  bool boxOpen = false, returnedWhileOpen = false, boxStillOpen = false;
+  HRESULT made = E_FAIL;
+  int32_t result = -99;
+  DWORD workerThread = 0;
+  TModalDriver script([&](DWORD ui) {
+    HWND list = WaitForThreadWindow(ui, L"Загруженные модули");
+    if (!list) return;
+    SelectList(GetDlgItem(list, ui::fmPlugins::clbPlugins), 0);
+    PostClick(GetDlgItem(list, ui::fmPlugins::btnConfigure));
+    HWND box = WaitForMessageBox(ui, L"Тестовый модуль");
+    boxOpen = box != nullptr;
+    // The other thread: a driver object of its own, one command on the fake register.
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([&] {
+      workerThread = GetCurrentThreadId();
+      const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      {
+        ui::TComPtr<tlb::ITamok48> other;
+        made = CreateFromModule(tamok::kClsidTamok, tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1],
+                                other.OutVoid());
+        if (SUCCEEDED(made)) {
+          ui::TDriver d(other.Get());
+          d.Set(&tlb::ITamok48::put_ComNumber, port);
+          result = d.Call(&tlb::ITamok48::GetECRStatus);
+          d.Call(&tlb::ITamok48::Disconnect);
+        }
+      }
+      if (SUCCEEDED(init)) CoUninitialize();
+      SetEvent(done);
+    });
+    returnedWhileOpen = WaitForSingleObject(done, 30000) == WAIT_OBJECT_0;
+    boxStillOpen = box && IsWindow(box) && IsWindowVisible(box);
+    if (box) Answer(box, IDOK);
+    worker.join();  // the dialog is closed: a command it held ends now
+    CloseHandle(done);
+    PostCommand(list, ui::fmPlugins::btnClose);
+  });
+  Click(Child(Host(), pp::btnModules));
+  const bool finished = script.Join(60000);
+  SetEnvironmentVariableW(L"TAMOK_TEST_PLUGIN_BOX", nullptr);
+  ASSERT_TRUE(finished);
+
+  ASSERT_TRUE(boxOpen) << "the plug-in's dialog did not open";
+  ASSERT_EQ(made, S_OK);
+  EXPECT_TRUE(returnedWhileOpen) << "the command waited for the plug-in's dialog";
+  EXPECT_TRUE(boxStillOpen);
+  EXPECT_EQ(result, 0);
+  bool noticed = false;
+  for (const TNotice& n : Notices(log.Lines())) noticed = noticed || n.Thread == workerThread;
+  EXPECT_TRUE(noticed) << "the other thread's command reached the plug-in";
 }
 
 }  // namespace

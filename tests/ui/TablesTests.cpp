@@ -424,29 +424,51 @@ TEST_F(TablesDialog, ShowTablesDlgOfTheDriverOpensTheListAndGivesZero) {
   EXPECT_EQ(D().ResultCode(), 0);
 }
 
+// Stopping a read opens no editor, whichever way the progress window is told: its "Отмена",
+// Esc, Alt+F4 (SC_CLOSE) and WM_CLOSE all act as the cancel (the question comes and the window
+// stays for its run). A close of the busy tables dialog meanwhile does nothing.
 TEST_F(TablesDialog, StoppingTheReadOpensNoEditor) {
-  reg_->Control("slow 30 1000");
-  std::wstring question;
-  bool editorSeen = true;
-  TModalDriver script([&](DWORD ui) {
-    HWND progress = WaitForThreadWindow(ui, L"Прогресс операции", kRunMs);
-    if (!progress) return Unblock(ui);
-    PostClick(GetDlgItem(progress, ui::fmProgress::btnBreak));
-    HWND box = WaitForMessageBox(ui);
-    if (!box) return Unblock(ui);
-    question = MessageBoxText(box);
-    Answer(box, IDYES);
-    editorSeen = WaitForThreadWindow(ui, L"Пароли кассиров и администраторов", 1000) != nullptr;
-    if (editorSeen) Unblock(ui);
-  });
-  ui::SelectListRow(form_->Item(tb::ListView), 1);
-  Click(Button(tb::btnOpen));
-  ASSERT_TRUE(script.Join(kRunMs));
-  reg_->Control("slow 0 0");
-  EXPECT_EQ(question, L"Прервать выполнение ?");
-  EXPECT_FALSE(editorSeen);
-  EXPECT_TRUE(Enabled(Button(tb::btnOpen)));
-  EXPECT_TRUE(IsWindowEnabled(form_->Handle())) << "the progress window gave the form back";
+  struct TCase {
+    const char* name;
+    int child;  // the message goes to this control of the progress window (0: to the window)
+    UINT message;
+    WPARAM wParam;
+  } cases[] = {
+      {"Отмена", ui::fmProgress::btnBreak, BM_CLICK, 0},
+      {"Esc", 0, WM_COMMAND, IDCANCEL},
+      {"Alt+F4", 0, WM_SYSCOMMAND, SC_CLOSE},
+      {"WM_CLOSE", 0, WM_CLOSE, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reg_->Control("reset");
+    reg_->Control("slow 30 1000");
+    std::wstring question;
+    bool progressStayed = false, editorSeen = true;
+    TModalDriver script([&](DWORD ui) {
+      HWND progress = WaitForThreadWindow(ui, L"Прогресс операции", kRunMs);
+      if (!progress) return Unblock(ui);
+      PostMessageW(form_->Handle(), WM_CLOSE, 0, 0);  // the busy dialog: nothing
+      PostMessageW(c.child ? GetDlgItem(progress, c.child) : progress, c.message, c.wParam, 0);
+      HWND box = WaitForMessageBox(ui);
+      if (!box) return Unblock(ui);
+      question = MessageBoxText(box);
+      progressStayed = IsWindow(progress);
+      Answer(box, IDYES);
+      editorSeen = WaitForThreadWindow(ui, L"Пароли кассиров и администраторов", 1000) != nullptr;
+      if (editorSeen) Unblock(ui);
+    });
+    ui::SelectListRow(form_->Item(tb::ListView), 1);
+    Click(Button(tb::btnOpen));
+    ASSERT_TRUE(script.Join(kRunMs));
+    reg_->Control("slow 0 0");
+    EXPECT_EQ(question, L"Прервать выполнение ?");
+    EXPECT_TRUE(progressStayed) << "the progress window went while its run still needed it";
+    EXPECT_FALSE(editorSeen);
+    ASSERT_TRUE(IsWindow(form_->Handle())) << "the tables dialog was closed underneath its run";
+    EXPECT_TRUE(Enabled(Button(tb::btnOpen)));
+    EXPECT_TRUE(IsWindowEnabled(form_->Handle())) << "the progress window gave the form back";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Units/CodePage.h"
+#include "ui/SizeableForm.h"
 
 namespace uitest {
 
@@ -64,15 +65,7 @@ BOOL CALLBACK MatchTop(HWND w, LPARAM p) {
 
 std::string U8(const std::wstring& text) { return cp::Utf16ToUtf8(cp::FromWide(text)); }
 
-void Pump() {
-  MSG msg;
-  for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (top && IsDialogMessageW(top, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+void Pump() { ui::ProcessMessages(); }
 
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;

@@ -21,7 +21,8 @@ namespace uitest {
 // The usual deadline of one wait for a window or a state.
 inline constexpr DWORD kWaitMs = 10000;
 
-// Dispatches the pending messages of this thread.
+// Dispatches the pending messages of this thread, as a long run of a form does between two
+// commands (ui::ProcessMessages).
 void Pump();
 // Waits until cond() holds, dispatching this thread's messages; false when the deadline passed.
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = kWaitMs);

@@ -2,8 +2,11 @@
  * alone. It writes one line per call to the file named by TAMOK_TEST_PLUGIN_LOG (nothing
  * when that is not set):
  *   notice <message> code <hex> size <n> result <ResultCode read through the object>
+ *          thread <the id of the thread the notice came on>
  *   configure <1 when a parent window came>
  *   done
+ * With TAMOK_TEST_PLUGIN_BOX set, configuring also shows a dialog of its own (a message box
+ * "Тестовый модуль" owned by the parent) and returns when it is closed.
  * Built with REFUSE_VERSION it exports no TamokPluginInit; with WRONG_VERSION it answers
  * another interface version. Built with FAULT_ACCESS_VIOLATION or FAULT_RAISE it fails every
  * notice and configure call after writing its line, with an access violation or with a
@@ -85,14 +88,16 @@ __declspec(dllexport) void __stdcall TamokPluginMessage(int32_t message, const u
     memcpy(&code, data, 4);
     memcpy(&object, data + 4, 4);
   }
-  snprintf(line, sizeof line, "notice %d code %02X size %u result %ld", (int)message, (unsigned)code,
-           (unsigned)size, ReadResultCode((IDispatch*)(uintptr_t)object));
+  snprintf(line, sizeof line, "notice %d code %02X size %u result %ld thread %lu", (int)message, (unsigned)code,
+           (unsigned)size, ReadResultCode((IDispatch*)(uintptr_t)object), (unsigned long)GetCurrentThreadId());
   Append(line);
   Fail();
 }
 
 __declspec(dllexport) void __stdcall TamokPluginConfigure(HWND parent) {
   Append(parent && IsWindow(parent) ? "configure 1" : "configure 0");
+  if (GetEnvironmentVariableW(L"TAMOK_TEST_PLUGIN_BOX", NULL, 0) > 0)
+    MessageBoxW(parent, L"Настройка модуля", L"Тестовый модуль", MB_OK);
   Fail();
 }
 
