@@ -135,7 +135,8 @@ std::string TFiscalPrinter::IntToBin(int64_t value, int width) { return ::IntToB
 
 std::string TFiscalPrinter::EncodeAmount(TMoney value, const std::string& propertyName) {
   // What fits no money unit of the register is refused before the unit is asked for.
-  if (value < 0 || DivideRounded(value, 10000) > MaxField5) RaiseInvalidPropertyValue(propertyName);
+  if (value < 0 || DivideRounded(value, MoneyScale) > MaxField5)
+    RaiseInvalidPropertyValue(propertyName);
   const int64_t count = DivideRounded(value, GetSummFactor());
   CheckInt64Range(propertyName, MaxField5, 0, count);
   return IntToBin(count, 5);

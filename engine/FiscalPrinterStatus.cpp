@@ -745,7 +745,7 @@ void TFiscalPrinter::SetECRFlags(uint16_t flags) {
   // The money unit follows the point position of every status read, so a position changed at
   // the register (or by SetPointPosition) is never applied to amounts in the old unit.
   PointPosition = bit(4);
-  FSummFactor = PointPosition ? 100 : 10000;
+  FSummFactor = PointPosition ? MoneyScale / 100 : MoneyScale;
   EKLZIsPresent = bit(5);
   JournalRibbonOpticalSensor = bit(6);
   ReceiptRibbonOpticalSensor = bit(7);

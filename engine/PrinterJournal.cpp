@@ -119,8 +119,7 @@ std::string TPrinterJournal::FormatFixed(int64_t units, int decimals) {
 }
 
 int64_t TPrinterJournal::MoneyToKopecks(TMoney value) {
-  constexpr int64_t perKopeck = MoneyScale / 100;
-  return value >= 0 ? (value + perKopeck / 2) / perKopeck : -((-value + perKopeck / 2) / perKopeck);
+  return DivideRounded(value, MoneyScale / 100);
 }
 
 void TPrinterJournal::Check(int32_t result) {

@@ -419,7 +419,7 @@ int64_t DivideRounded(int64_t value, int64_t divisor) {
 }
 
 bool DoubleToMoney(double amount, int64_t& money) {
-  const double units = amount * 10000.0;
+  const double units = amount * MoneyScale;
   if (!std::isfinite(units) || std::fabs(units) >= 9.2e18) return false;
   money = std::llrint(units);  // the default rounding mode rounds ties to even
   return true;
