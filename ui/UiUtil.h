@@ -116,8 +116,8 @@ HRESULT OleCheck(HRESULT hr);
 // The message of any exception as UTF-16.
 std::wstring ExceptionText(const std::exception& e);
 
-// Removes trailing blanks.
-std::wstring TrimRight(std::wstring text);
+// Removes trailing blanks, line ends and zero characters.
+std::wstring TrimRight(std::wstring_view text);
 
 // Decimal text to a 32-bit integer as the settings fields need it: optional sign, digits only,
 // no blanks, within range. False for anything else (the empty text too).
