@@ -35,13 +35,10 @@ std::wstring ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog
 HRESULT OleCheck(HRESULT hr) {
   if (SUCCEEDED(hr)) return hr;
   std::wstring text;
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) == S_OK && info) {
-    BSTR description = nullptr;
-    if (SUCCEEDED(info->GetDescription(&description)) && description)
-      text.assign(description, SysStringLen(description));
-    SysFreeString(description);
-    info->Release();
+  TComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Out()) == S_OK && info) {
+    TBstr description;
+    if (SUCCEEDED(info->GetDescription(description.Out()))) text = description.Text();
   }
   if (text.empty()) {
     wchar_t* message = nullptr;
