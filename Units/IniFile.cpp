@@ -1,7 +1,6 @@
 #include "Units/IniFile.h"
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -11,22 +10,14 @@
 
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Fold(std::string_view name) { return cp::UpperCase1251(Trim(name)); }
+std::string Fold(std::string_view name) { return cp::UpperCase1251(str::Trim(name, str::kBlanks)); }
 
 std::string Unquote(std::string_view v) {
-  v = Trim(v);
+  v = str::Trim(v, str::kBlanks);
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
   return std::string(v);
 }
@@ -70,15 +61,18 @@ void TIniFile::LoadFromString(std::string_view text) {
     }
     ++number;
 
-    const std::string_view t = Trim(raw);
+    const std::string_view t = str::Trim(raw, str::kBlanks);
     if (!t.empty() && t.front() == '[') {
       Section s;
       s.hasHeader = true;
       s.header = std::string(raw);
       const size_t close = t.find(']');
-      if (close != std::string_view::npos && !Trim(t.substr(1, close - 1)).empty()) {
+      const std::string_view name = close == std::string_view::npos
+                                        ? std::string_view()
+                                        : str::Trim(t.substr(1, close - 1), str::kBlanks);
+      if (!name.empty()) {
         s.findable = true;
-        s.name = std::string(Trim(t.substr(1, close - 1)));
+        s.name = std::string(name);
         s.nameUp = cp::UpperCase1251(s.name);
         index_.emplace(s.nameUp, sections_.size());
       } else {
@@ -97,12 +91,15 @@ void TIniFile::LoadFromString(std::string_view text) {
       line.kind = Kind::Comment;
     } else {
       const size_t eq = t.find('=');
-      if (eq == std::string_view::npos || Trim(t.substr(0, eq)).empty()) {
+      const std::string_view key = eq == std::string_view::npos
+                                       ? std::string_view()
+                                       : str::Trim(t.substr(0, eq), str::kBlanks);
+      if (key.empty()) {
         line.kind = Kind::Bad;
         bad_.push_back({number, line.raw});
       } else {
         line.kind = Kind::Key;
-        line.key = std::string(Trim(t.substr(0, eq)));
+        line.key = std::string(key);
         line.keyUp = cp::UpperCase1251(line.key);
         line.value = Unquote(t.substr(eq + 1));
         cur.keys.emplace(line.keyUp, cur.lines.size());
@@ -236,15 +233,9 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 
 std::optional<int32_t> TIniFile::ReadIntegerValue(std::string_view section,
                                                   std::string_view key) const {
-  auto v = ReadValue(section, key);
-  if (!v || v->empty()) return std::nullopt;
-  std::string_view s = *v;
-  if (s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || s.front() == '+') return std::nullopt;
-  int32_t n = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n, 10);
-  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-  return n;
+  const std::optional<std::string> v = ReadValue(section, key);
+  if (!v) return std::nullopt;
+  return str::ParseInt32(*v);
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -258,8 +249,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
   const auto hasBreak = [](std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
   };
-  const std::string_view sec = Trim(section);
-  const std::string_view k = Trim(key);
+  const std::string_view sec = str::Trim(section, str::kBlanks);
+  const std::string_view k = str::Trim(key, str::kBlanks);
   if (sec.empty() || hasBreak(sec) || sec.find(']') != std::string_view::npos)
     throw EIniFileError("Недопустимое имя секции \"" + std::string(section) + "\"");
   if (k.empty() || hasBreak(k) || k.find('=') != std::string_view::npos || k.front() == '[' ||

@@ -1,8 +1,8 @@
 #pragma once
 // Values across the COM boundary: BOOL as -1/0, text as UTF-16 converted to and from the
 // driver's Windows-1251 by its own tables (never through the ANSI code page), money as
-// currency in units of 1/10000 (a floating value is rounded to the nearest unit, ties to
-// even), dates and doubles unchanged.
+// currency, whose units of 1/10000 are the engine's MoneyScale (a floating value is rounded to
+// the nearest unit, ties to even), dates and doubles unchanged.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "link/untUtil.h"
 #include "platform/CodePage.h"
 
 namespace conv {
@@ -29,10 +30,9 @@ inline BSTR MakeBstr(std::string_view text1251) {
 }
 
 inline int64_t MoneyUnits(double amount) {
-  double units = amount * 10000.0;
-  if (!std::isfinite(units) || std::fabs(units) >= 9.2e18)
-    throw std::range_error("Currency value out of range");
-  return std::llrint(units);  // the default rounding mode rounds ties to even
+  int64_t money = 0;
+  if (!DoubleToMoney(amount, money)) throw std::range_error("Currency value out of range");
+  return money;
 }
 
 template <class C, class V>
@@ -76,7 +76,7 @@ template <class N, class C>
 N FromCom(const C& v) {
   if constexpr (std::is_same_v<N, std::string>) return FromBstr(v);
   else if constexpr (std::is_same_v<C, CY>) {
-    if constexpr (std::is_floating_point_v<N>) return static_cast<N>(v.int64) / 10000.0;
+    if constexpr (std::is_floating_point_v<N>) return static_cast<N>(v.int64) / double(MoneyScale);
     else return static_cast<N>(v.int64);
   } else if constexpr (std::is_same_v<N, bool>) return v != 0;
   else return static_cast<N>(v);
@@ -97,7 +97,7 @@ void StoreText(F& field, BSTR v) {
 }
 template <class F>
 void StoreCurrency(F& field, CY v) {
-  if constexpr (std::is_floating_point_v<F>) field = static_cast<F>(static_cast<double>(v.int64) / 10000.0);
+  if constexpr (std::is_floating_point_v<F>) field = static_cast<F>(static_cast<double>(v.int64) / MoneyScale);
   else field = static_cast<F>(v.int64);
 }
 
@@ -114,8 +114,8 @@ inline std::string LogCY(CY v) {
   int64_t u = v.int64;
   bool neg = u < 0;
   uint64_t a = neg ? uint64_t(0) - uint64_t(u) : uint64_t(u);
-  std::string s = std::to_string(a / 10000);
-  if (unsigned frac = unsigned(a % 10000)) {
+  std::string s = std::to_string(a / MoneyScale);
+  if (unsigned frac = unsigned(a % MoneyScale)) {
     char buf[8];
     std::snprintf(buf, sizeof buf, ".%04u", frac);
     std::string f(buf);

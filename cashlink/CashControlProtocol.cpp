@@ -82,9 +82,9 @@ void TCashCtrlProtocol::SetOperator(int32_t number) {
 }
 
 TCashMoney TCashCtrlProtocol::RoundAmount(double value) {
-  if (FDriver.GetSummFactor() == 10000) return RoundValue(value / 10000.0) * 10000;
+  if (FDriver.GetSummFactor() == MoneyScale) return RoundValue(value / MoneyScale) * MoneyScale;
   // Hundredths: a whole count of 100 money units.
-  return RoundValue(value * 100.0 / 10000.0) * 100;
+  return RoundValue(value * 100.0 / MoneyScale) * (MoneyScale / 100);
 }
 
 void TCashCtrlProtocol::SendFrame(uint8_t kind) {
@@ -100,9 +100,9 @@ void TCashCtrlProtocol::SendFrame(uint8_t kind) {
   FFrame.ModelText = FModelText;
   FDriver.ReadEcrStatus();
   FFrame.SerialNumber = FDriver.GetSerialNumber();
-  FFrame.ReceiptTotal = RoundValue(FReceipt.Total * 10000.0);
-  FFrame.ReceiptDiscounts = RoundValue(FReceipt.Discounts * 10000.0);
-  FFrame.Summ1 = double(FDriver.GetSumm(1)) / 10000.0;
+  FFrame.ReceiptTotal = RoundValue(FReceipt.Total * MoneyScale);
+  FFrame.ReceiptDiscounts = RoundValue(FReceipt.Discounts * MoneyScale);
+  FFrame.Summ1 = double(FDriver.GetSumm(1)) / MoneyScale;
   FFrame.DateTime = GetFrameTime();
   FFrame.OperatorName = GetOperatorName(FCurrentOperator);
   FFrame.OperatorNumber = FCurrentOperator;
@@ -132,7 +132,7 @@ void TCashCtrlProtocol::CheckReceiptOpened() {
     FFrame.DocumentNumber.clear();
   }
   SendOperatorFrame(12);
-  if (ReadSubTotal()) FReceipt.Open(double(FDriver.GetSumm(1)) / 10000.0);
+  if (ReadSubTotal()) FReceipt.Open(double(FDriver.GetSumm(1)) / MoneyScale);
 }
 
 void TCashCtrlProtocol::PrintText() {
@@ -160,7 +160,7 @@ void TCashCtrlProtocol::Sale() {
 }
 
 void TCashCtrlProtocol::Discount(double sign) {
-  if (FCommandResult == 0) FReceipt.TakeOff(sign * double(FDriver.GetSumm(1)) / 10000.0);
+  if (FCommandResult == 0) FReceipt.TakeOff(sign * double(FDriver.GetSumm(1)) / MoneyScale);
   SendOperatorFrame(8);
 }
 
@@ -173,17 +173,17 @@ void TCashCtrlProtocol::Payment(int32_t type, double amount, double change) {
 
 void TCashCtrlProtocol::CloseReceipt() {
   if (FCommandResult == 0) {
-    const double s1 = double(FDriver.GetSumm(1)) / 10000.0;
+    const double s1 = double(FDriver.GetSumm(1)) / MoneyScale;
     const double percent = FDriver.GetDiscountOnCheck();
     if (percent > 0) {
       FReceipt.TakeOffPercent(percent);
       SendOperatorFrame(8);
     }
     SendOperatorFrame(0);
-    if (FDriver.GetSumm(1) != 0) Payment(1, s1, double(FDriver.GetChange()) / 10000.0);
+    if (FDriver.GetSumm(1) != 0) Payment(1, s1, double(FDriver.GetChange()) / MoneyScale);
     for (int i = 2; i <= 4; ++i) {
       const TCashMoney summ = FDriver.GetSumm(i);
-      if (summ != 0) Payment(i, double(summ) / 10000.0, 0);
+      if (summ != 0) Payment(i, double(summ) / MoneyScale, 0);
     }
     SendOperatorFrame(13);
     SendOperatorFrame(9);

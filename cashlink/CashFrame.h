@@ -83,5 +83,5 @@ class TCashFrame : public TCustomCashFrame {
   // code and the device with its clock.
   void AddDevice(int32_t code);
   std::string BuildLine() const;
-  static double MoneyToAmount(TCashMoney value) { return double(value) / 10000.0; }
+  static double MoneyToAmount(TCashMoney value) { return double(value) / MoneyScale; }
 };

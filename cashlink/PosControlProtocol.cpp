@@ -98,7 +98,7 @@ void TPosControlProtocol::BeforeCommand(uint8_t code) {
         break;
       case 0x85:
         FSubtotal = 0;
-        if (FDriver.CheckSubTotal() == 0) FSubtotal = double(FDriver.GetSumm(1)) / 10000.0;
+        if (FDriver.CheckSubTotal() == 0) FSubtotal = double(FDriver.GetSumm(1)) / MoneyScale;
         FDocumentNumber = ReadOperationReg(KindInfo[FReceiptKind].Register) + 1;
         break;
       default:
@@ -110,12 +110,12 @@ void TPosControlProtocol::BeforeCommand(uint8_t code) {
 void TPosControlProtocol::CashOperation(const char* title) {
   AddHeader();
   JustifyLine(title, NumberText(FDocumentNumber));
-  JustifyLine("", FormatSum(double(FDriver.GetSumm(1)) / 10000.0));
+  JustifyLine("", FormatSum(double(FDriver.GetSumm(1)) / MoneyScale));
 }
 
 void TPosControlProtocol::Position(const std::string& left, bool withTax) {
   AddLine(FDriver.GetStringForPrinting());
-  const double price = double(FDriver.GetPrice()) / 10000.0;
+  const double price = double(FDriver.GetPrice()) / MoneyScale;
   const double quantity = FDriver.GetQuantity();
   JustifyLine(left, FloatToStr3(quantity) + " X " + FloatToStr2(price));
   char dep[16];
@@ -125,7 +125,7 @@ void TPosControlProtocol::Position(const std::string& left, bool withTax) {
 
 void TPosControlProtocol::AmountLine(const char* title) {
   AddLine(FDriver.GetStringForPrinting());
-  JustifyLine(title, FormatSum(double(FDriver.GetSumm(1)) / 10000.0));
+  JustifyLine(title, FormatSum(double(FDriver.GetSumm(1)) / MoneyScale));
 }
 
 void TPosControlProtocol::AfterCommand(uint8_t code) {
@@ -191,10 +191,10 @@ void TPosControlProtocol::CloseReceipt() {
   static const char* const Payments[4] = {"НАЛИЧНЫМИ", "КРЕДИТОМ", "ТАРОЙ", "ПЛАТ. КАРТОЙ"};
   for (int i = 1; i <= 4; ++i) {
     const TCashMoney summ = FDriver.GetSumm(i);
-    if (summ > 0) JustifyLine(Payments[i - 1], FormatSum(double(summ) / 10000.0));
+    if (summ > 0) JustifyLine(Payments[i - 1], FormatSum(double(summ) / MoneyScale));
   }
   const TCashMoney change = FDriver.GetChange();
-  if (change > 0) JustifyLine("СДАЧА", FormatSum(double(change) / 10000.0));
+  if (change > 0) JustifyLine("СДАЧА", FormatSum(double(change) / MoneyScale));
   AddHeader();
   JustifyLine(KindInfo[FReceiptKind].Title, NumberText(FDocumentNumber));
 }

@@ -11,8 +11,8 @@
 //   TFiscalPrinterStatusFields - the status flags, modes, versions and IBM counters that only
 //                               the register's answers change, and the engine's repetition
 //                               count and one-for-all answer time-out.
-// Types: int = int32_t; money = int64_t holding the amount times 10000; date = TDateTime (days
-// since 30.12.1899); text = std::string of Windows-1251 bytes.
+// Types: int = int32_t; money = int64_t holding the amount times MoneyScale; date = TDateTime
+// (days since 30.12.1899); text = std::string of Windows-1251 bytes.
 // Initialisers hold the defaults of a new engine; every field without one starts as 0, false
 // or empty. The link settings start at the registry defaults, which LoadParams applies again.
 #include <array>
@@ -21,9 +21,8 @@
 
 #include "link/untUtil.h"
 
-// The money type of every amount property: the amount times 10000.
+// The money type of every amount property: the amount times MoneyScale (link/untUtil.h).
 using TMoney = int64_t;
-inline constexpr int64_t MoneyScale = 10000;
 
 // How documents are finished (the enumeration of the automation interface).
 enum TFinishDocumentMode : int32_t {

@@ -10,6 +10,7 @@
 #include "link/untLogger.h"
 #include "link/PrinterDriver.h"
 #include "link/untUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ std::string TFiscalPrinter::ConvertPrintBufferLine(const std::string& line, int3
         default: break;
       }
     }
-    while (!text.empty() && uint8_t(text.back()) <= 0x20) text.pop_back();
+    text.resize(str::TrimRight(text, str::kControlAndBlank).size());
     return text;
   }
   for (char c : source) {
@@ -217,7 +218,7 @@ std::string TFiscalPrinter::ConvertPrintBufferLine(const std::string& line, int3
       text += escaped;
     }
   }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  text.resize(str::TrimRight(text, " ").size());
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include "link/DriverError.h"
 #include "link/StringUtils.h"
 #include "link/untUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -23,26 +24,9 @@ int32_t CheckRange(int32_t value, int32_t minimum, int32_t maximum, const char* 
 
 // A decimal 64-bit integer with an optional sign; blanks around it are allowed.
 bool TryParseInt64(const std::string& text, int64_t& result) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return false;
-  size_t end = text.find_last_not_of(" \t") + 1;
-  bool negative = false;
-  if (text[begin] == '-' || text[begin] == '+') {
-    negative = text[begin] == '-';
-    ++begin;
-  }
-  if (begin >= end) return false;
-  uint64_t value = 0;
-  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-  for (size_t i = begin; i < end; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = uint64_t(c - '0');
-    if (value > (limit - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  result = negative ? int64_t(0 - value) : int64_t(value);
-  return true;
+  const std::optional<int64_t> value = str::ParseInt64(str::Trim(text, str::kBlanks));
+  if (value) result = *value;
+  return value.has_value();
 }
 
 // A floating count for a 5-byte field: finite and within 0..2^40-1 after rounding.
@@ -135,7 +119,8 @@ std::string TFiscalPrinter::IntToBin(int64_t value, int width) { return ::IntToB
 
 std::string TFiscalPrinter::EncodeAmount(TMoney value, const std::string& propertyName) {
   // What fits no money unit of the register is refused before the unit is asked for.
-  if (value < 0 || DivideRounded(value, 10000) > MaxField5) RaiseInvalidPropertyValue(propertyName);
+  if (value < 0 || DivideRounded(value, MoneyScale) > MaxField5)
+    RaiseInvalidPropertyValue(propertyName);
   const int64_t count = DivideRounded(value, GetSummFactor());
   CheckInt64Range(propertyName, MaxField5, 0, count);
   return IntToBin(count, 5);

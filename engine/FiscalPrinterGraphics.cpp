@@ -9,6 +9,7 @@
 #include "engine/MonoBitmap.h"
 #include "link/DriverError.h"
 #include "link/untUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -31,19 +32,14 @@ std::string LineField(const std::string& data) {
   return field;
 }
 
-// A decimal number with blanks around it allowed; false for anything else or an overflow.
+// Decimal digits with blanks around them allowed (no sign); false for anything else or an
+// overflow.
 bool ParseBarcodeNumber(const std::string& text, uint64_t& value) {
-  const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return false;
-  const size_t end = text.find_last_not_of(" \t") + 1;
-  value = 0;
-  for (size_t i = begin; i < end; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    if (value > (UINT64_MAX - uint64_t(c - '0')) / 10) return false;
-    value = value * 10 + uint64_t(c - '0');
-  }
-  return true;
+  const std::string_view digits = str::Trim(text, str::kBlanks);
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return false;
+  const std::optional<int64_t> number = str::ParseInt64(digits);
+  if (number) value = uint64_t(*number);
+  return number.has_value();
 }
 
 }  // namespace

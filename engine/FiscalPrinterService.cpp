@@ -23,10 +23,9 @@ constexpr int64_t kMaxLongSerialNumber = (int64_t(1) << 56) - 1;
 constexpr int64_t kMaxLongRNM = 99999999999999LL;
 // The register's exchange time-out byte reaches 105 s (code 255); beyond it no code exists.
 constexpr int32_t kMaxExchangeTimeout = 105000;
-// Table 2, row 30, field 1: the system administrator's password, the one the driver uses.
-constexpr int32_t kPasswordTable = 2;
+// Row 30 of the operators' passwords (IsPasswordField): the system administrator's, the one
+// the driver uses.
 constexpr int32_t kAdministratorRow = 30;
-constexpr int32_t kPasswordField = 1;
 // The firmware whose cutter reads the cut type the other way round.
 constexpr int32_t kInvertedCutBuild = 4766;
 constexpr TDateBytes kInvertedCutFirmwareDate = {30, 1, 6};
@@ -279,8 +278,7 @@ int32_t WriteField(TFiscalPrinter& e, int32_t table, int32_t row, int32_t field,
   data += value;
   const int32_t result = e.ExecuteCommand(data);
   // The driver's own password was just changed: the next commands must use the new one.
-  if (result == 0 && table == kPasswordTable && row == kAdministratorRow &&
-      field == kPasswordField && !e.FieldType)
+  if (result == 0 && IsPasswordField(table, field) && row == kAdministratorRow && !e.FieldType)
     e.SetPasswordValue(int32_t(e.GetValueOfFieldInteger()));
   return result;
 }

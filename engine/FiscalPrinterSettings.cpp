@@ -15,6 +15,7 @@
 #include "link/untLogger.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -141,29 +142,6 @@ const TParam& ParamByName(const std::string& name) {
   for (const TParam& p : Params())
     if (name == p.Name) return p;
   throw std::logic_error("unknown registry parameter " + name);
-}
-
-// A decimal 32-bit number with an optional sign and nothing else, or nothing.
-std::optional<int32_t> ParseInt32(std::string_view text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i == text.size()) return std::nullopt;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-    if (value > int64_t(INT32_MAX) + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-  return static_cast<int32_t>(value);
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -361,7 +339,8 @@ void TFiscalPrinter::SetLineData2(const std::string& value) {
   std::string_view rest = value;
   while (true) {
     const size_t semicolon = rest.find(';');
-    const std::optional<int32_t> number = ParseInt32(TrimBlanks(rest.substr(0, semicolon)));
+    const std::string_view item = str::Trim(rest.substr(0, semicolon), str::kBlanks);
+    const std::optional<int32_t> number = str::ParseInt32(item);
     if (!number) break;
     bytes.push_back(static_cast<char>(static_cast<uint8_t>(*number)));
     if (semicolon == std::string_view::npos) break;
@@ -370,10 +349,10 @@ void TFiscalPrinter::SetLineData2(const std::string& value) {
   LineData = bytes;
 }
 
-int32_t TFiscalPrinter::GetINNAsInteger() const { return ParseInt32(INN).value_or(0); }
+int32_t TFiscalPrinter::GetINNAsInteger() const { return str::ParseInt32(INN).value_or(0); }
 
 int32_t TFiscalPrinter::GetSerialNumberAsInteger() const {
-  return ParseInt32(SerialNumber).value_or(0);
+  return str::ParseInt32(SerialNumber).value_or(0);
 }
 
 void TFiscalPrinter::SetSlipStringInterval(int32_t value) {

@@ -14,6 +14,7 @@
 #include "engine/FiscalPrinter.h"
 #include "link/DriverError.h"
 #include "link/untUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ class TPayload {
 
   // A name field of the register's tables: the text without its trailing blanks.
   std::string Name(size_t offset, size_t count) const {
-    std::string text = Text(offset, count);
-    const size_t last = text.find_last_not_of(' ');
-    text.resize(last == std::string::npos ? 0 : last + 1);
-    return text;
+    return std::string(str::TrimRight(Text(offset, count), " "));
   }
 
   std::string Field(size_t offset, size_t count) const {
@@ -745,7 +743,7 @@ void TFiscalPrinter::SetECRFlags(uint16_t flags) {
   // The money unit follows the point position of every status read, so a position changed at
   // the register (or by SetPointPosition) is never applied to amounts in the old unit.
   PointPosition = bit(4);
-  FSummFactor = PointPosition ? 100 : 10000;
+  FSummFactor = PointPosition ? MoneyScale / 100 : MoneyScale;
   EKLZIsPresent = bit(5);
   JournalRibbonOpticalSensor = bit(6);
   ReceiptRibbonOpticalSensor = bit(7);

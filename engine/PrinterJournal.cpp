@@ -8,6 +8,7 @@
 #include "link/DriverError.h"
 #include "link/untLogger.h"
 #include "link/untUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ std::string PadLeft(const std::string& text, int width) {
 std::string PadRight(const std::string& text, int width) {
   if (width <= int(text.size())) return text;
   return text + std::string(size_t(width) - text.size(), ' ');
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return std::string();
-  return text.substr(begin, text.find_last_not_of(" \t") + 1 - begin);
 }
 
 std::string DateText(TDateTime value) {
@@ -119,8 +114,7 @@ std::string TPrinterJournal::FormatFixed(int64_t units, int decimals) {
 }
 
 int64_t TPrinterJournal::MoneyToKopecks(TMoney value) {
-  constexpr int64_t perKopeck = MoneyScale / 100;
-  return value >= 0 ? (value + perKopeck / 2) / perKopeck : -((-value + perKopeck / 2) / perKopeck);
+  return DivideRounded(value, MoneyScale / 100);
 }
 
 void TPrinterJournal::Check(int32_t result) {
@@ -136,13 +130,9 @@ std::string TPrinterJournal::ReadTableString(int table, int row, int field) {
 }
 
 int32_t TPrinterJournal::ReadTableInteger(int table, int row, int field) {
-  const std::string text = Trimmed(ReadTableString(table, row, field));
-  try {
-    size_t used = 0;
-    const long long value = std::stoll(text, &used);
-    if (used == text.size() && value >= INT32_MIN && value <= INT32_MAX) return int32_t(value);
-  } catch (...) {
-  }
+  const std::string text = ReadTableString(table, row, field);
+  const std::optional<int32_t> value = str::ParseInt32(str::Trim(text, str::kBlanks));
+  if (value) return *value;
   throw EDriverError(E_UNKNOWN, "Неверное число в таблице " + std::to_string(table) + ", ряд " +
                                     std::to_string(row) + ", поле " + std::to_string(field));
 }

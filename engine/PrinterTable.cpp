@@ -2,25 +2,17 @@
 #include "engine/PrinterTable.h"
 
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <set>
 #include <system_error>
 
 #include "platform/CodePage.h"
+#include "platform/Text.h"
 #include "Units/IniFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Blanks and control characters off both ends.
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 std::string Format(const char* format, int32_t a) {
   char buf[64];
@@ -32,28 +24,6 @@ std::string Format(const char* format, int32_t a, int32_t b) {
   char buf[96];
   std::snprintf(buf, sizeof buf, format, static_cast<int>(a), static_cast<int>(b));
   return buf;
-}
-
-// A decimal integer with an optional sign that fits 32 bits.
-std::optional<int32_t> ParseInt(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  size_t i = 0;
-  bool negative = false;
-  if (s[0] == '-' || s[0] == '+') {
-    negative = s[0] == '-';
-    i = 1;
-  }
-  if (i == s.size()) return std::nullopt;
-  int64_t value = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    value = value * 10 + (s[i] - '0');
-    if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    return std::nullopt;
-  return static_cast<int32_t>(value);
 }
 
 // The whole file; nullopt when there is none. Raises when it exists but cannot be read.
@@ -305,7 +275,7 @@ void TCsvPrinterTableFormat::SaveToFile(const fs::path& fileName,
       std::snprintf(numbers, sizeof numbers, "%d,%d,%d,%d,%d,%d,%d,", int(f.Data.Table),
                     int(f.Data.Row), int(f.Data.Field), int(f.Data.Size), int(f.Data.FieldType),
                     int(f.Data.MinValue), int(f.Data.MaxValue));
-      const std::string_view name = Trim(f.Data.Name);
+      const std::string_view name = str::Trim(f.Data.Name, str::kControlAndBlank);
       // A record is one line: a line break in it would make a file that cannot be read back.
       if (name.find_first_of("\r\n") != std::string_view::npos ||
           f.Value.find_first_of("\r\n") != std::string::npos)
@@ -333,13 +303,13 @@ void TCsvPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTabl
   std::vector<TLoadedField> loaded;
   const std::vector<std::string_view> lines = SplitLines(*text);
   for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = Trim(lines[n]);
+    const std::string_view line = str::Trim(lines[n], str::kControlAndBlank);
     // Blank lines carry no record: a hand-edited file often ends with some.
     if (line.empty() || line.substr(0, 2) == "//") continue;
     int32_t numbers[7];
     for (int k = 1; k <= 7; ++k) {
       const std::string field = GetCsvField(line, k);
-      const std::optional<int32_t> value = ParseInt(Trim(field));
+      const std::optional<int32_t> value = str::ParseInt32(str::Trim(field, str::kControlAndBlank));
       if (!value)
         throw ETableFileError("Ошибка в файле \"" + cp::PathText(fileName) + "\", строка " +
                               std::to_string(n + 1) + ": \"" + field +
@@ -428,7 +398,7 @@ void TIniPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTabl
   for (const std::string& section : ini.ReadSections()) {
     // A second section of the same name reads as the first; take it once.
     if (!sectionsSeen.insert(cp::UpperCase1251(section)).second) continue;
-    const std::optional<int32_t> number = ParseInt(section);
+    const std::optional<int32_t> number = str::ParseInt32(section);
     if (!number) continue;  // "Структура" and anything else that names no table
     TPrinterTable* table = tables.FindByNumber(*number);
     if (!table) continue;
@@ -438,8 +408,8 @@ void TIniPrinterTableFormat::LoadFromFile(const fs::path& fileName, TPrinterTabl
       // "rrrr.ffff": split at the point, so rows and fields of five digits read back too.
       const size_t point = key.find('.');
       if (point == std::string::npos) continue;
-      const std::optional<int32_t> row = ParseInt(std::string_view(key).substr(0, point));
-      const std::optional<int32_t> field = ParseInt(std::string_view(key).substr(point + 1));
+      const std::optional<int32_t> row = str::ParseInt32(std::string_view(key).substr(0, point));
+      const std::optional<int32_t> field = str::ParseInt32(std::string_view(key).substr(point + 1));
       if (!row || !field) continue;
       TFieldRec rec;
       rec.Table = *number;

@@ -10,6 +10,7 @@
 #include "link/untLogger.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ class SocketPacketConnection : public TPacketConnection {
  private:
   std::unique_ptr<platform::TcpConnection> socket_;
 };
-
-std::string TrimRight(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '\t'))
-    text.pop_back();
-  return text;
-}
 
 uint32_t SaturatingAdd(uint32_t a, int64_t b) {
   const int64_t sum = static_cast<int64_t>(a) + std::max<int64_t>(0, b);
@@ -180,13 +175,13 @@ std::string TPacketDriver::Request(const std::string& line, uint32_t timeoutMs) 
       if (n >= MaxReplyLines || !ParseReplyLine(reply, code, last, part))
         throw std::runtime_error("Неверный ответ сервера печати");
       if (n > 0) text += "\r\n";
-      text += TrimRight(part);
+      text += str::TrimRight(part, str::kWhiteSpace);
       if (last) break;
     }
   } catch (const std::exception& e) {
     ConnectionFailed(e);
   }
-  text = TrimRight(text);
+  text.resize(str::TrimRight(text, str::kWhiteSpace).size());
   if (code != 300) RaiseError(code - 300, text);
   return text;
 }

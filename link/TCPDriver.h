@@ -101,7 +101,7 @@ std::unique_ptr<TVardoServer> CreateVardoComServer(const std::string& computerNa
 
 namespace vardo {
 
-// Upper-case hex pairs.
+// Upper-case hex pairs (HexString).
 std::string EncodeHex(std::string_view bytes);
 // Strict: nullopt unless the text is whole pairs of hex digits.
 std::optional<std::string> DecodeHex(std::string_view text);

@@ -13,6 +13,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -42,19 +43,12 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string_view Trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::optional<int> ParseRank(std::string_view text) {
   static const std::pair<const char*, int> names[] = {
       {"all", kAll},     {"debug", kDebug}, {"info", kInfo}, {"warn", kWarn},
       {"error", kError}, {"fatal", kFatal}, {"off", kOff},
   };
-  const std::string t = Lower(Trim(text));
+  const std::string t = Lower(str::Trim(text, str::kWhiteSpace));
   for (const auto& [name, rank] : names)
     if (t == name) return rank;
   return std::nullopt;
@@ -65,7 +59,8 @@ std::vector<std::string> SplitList(std::string_view text) {
   size_t pos = 0;
   while (true) {
     const size_t comma = text.find(',', pos);
-    items.emplace_back(Trim(text.substr(pos, comma == text.npos ? text.npos : comma - pos)));
+    const std::string_view item = text.substr(pos, comma == text.npos ? text.npos : comma - pos);
+    items.emplace_back(str::Trim(item, str::kWhiteSpace));
     if (comma == text.npos) break;
     pos = comma + 1;
   }
@@ -73,7 +68,7 @@ std::vector<std::string> SplitList(std::string_view text) {
 }
 
 bool ParseBool(std::string_view text, bool fallback) {
-  const std::string t = Lower(Trim(text));
+  const std::string t = Lower(str::Trim(text, str::kWhiteSpace));
   if (t == "true" || t == "yes" || t == "1") return true;
   if (t == "false" || t == "no" || t == "0") return false;
   return fallback;
@@ -100,8 +95,6 @@ std::string Timestamp() {
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
   return buf;
 }
-
-const char* const kHex = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -249,13 +242,13 @@ class Framework {
     while (pos < text.size()) {
       size_t end = text.find_first_of("\r\n", pos);
       if (end == text.npos) end = text.size();
-      const std::string_view line = Trim(text.substr(pos, end - pos));
+      const std::string_view line = str::Trim(text.substr(pos, end - pos), str::kWhiteSpace);
       pos = end + 1;
       if (line.empty() || line.front() == '#' || line.front() == ';') continue;
       const size_t eq = line.find('=');
       if (eq == line.npos) continue;
-      const std::string name = Lower(Trim(line.substr(0, eq)));
-      const std::string_view value = Trim(line.substr(eq + 1));
+      const std::string name = Lower(str::Trim(line.substr(0, eq), str::kWhiteSpace));
+      const std::string_view value = str::Trim(line.substr(eq + 1), str::kWhiteSpace);
       const std::string prefix = "log4d.";
       if (name.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string rest = name.substr(prefix.size());
@@ -470,13 +463,8 @@ std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask)
   out.reserve(bytes.size() * 3 - 1);
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (i) out.push_back(' ');
-    if (i < mask.size() && mask[i]) {
-      out += "**";
-    } else {
-      const unsigned char b = static_cast<unsigned char>(bytes[i]);
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
-    }
+    if (i < mask.size() && mask[i]) out += "**";
+    else str::AppendHex(out, static_cast<uint8_t>(bytes[i]));
   }
   return out;
 }

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 #include "link/DriverError.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 // ---- Date and time ---------------------------------------------------------------------
 
@@ -266,32 +268,7 @@ std::string PadOrCut(std::string_view text, int length) {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, char c) {
-  const auto b = static_cast<uint8_t>(c);
-  out.push_back(kHexDigits[b >> 4]);
-  out.push_back(kHexDigits[b & 0x0F]);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool IsBlank(char c) { return static_cast<uint8_t>(c) <= ' '; }
-
-// A decimal integer within the 32-bit range, blanks around it allowed.
-bool ParseInt32(std::string_view s, int32_t& value) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 std::string Fixed(double value, int precision) {
   char buffer[512];
@@ -310,7 +287,7 @@ std::string TwoDigits(int value) {
 std::string HexString(std::string_view data) {
   std::string result;
   result.reserve(data.size() * 2);
-  for (char c : data) AppendHex(result, c);
+  for (char c : data) str::AppendHex(result, static_cast<uint8_t>(c));
   return result;
 }
 
@@ -319,7 +296,7 @@ std::string HexDumpFramed(std::string_view data) {
   std::string result;
   const size_t n = data.size();
   for (size_t i = 0; i < n; ++i) {
-    AppendHex(result, data[i]);
+    str::AppendHex(result, static_cast<uint8_t>(data[i]));
     const size_t number = i + 1;
     if (number == n) break;
     result += number <= 4 || number == n - 1 ? " | " : " ";
@@ -333,7 +310,7 @@ std::string HexToStr(std::string_view text) {
   const auto flush = [&]() {
     int value = 0;
     for (char c : group) {
-      const int digit = HexValue(c);
+      const int digit = str::HexDigitValue(c);
       if (digit < 0) return false;
       value = value * 16 + digit;
     }
@@ -367,9 +344,10 @@ std::string DecListToBytes(std::string_view text) {
   size_t start = 0;
   for (size_t semicolon = text.find(';'); semicolon != std::string_view::npos;
        semicolon = text.find(';', start)) {
-    int32_t value = 0;
-    if (!ParseInt32(text.substr(start, semicolon - start), value)) break;
-    result.push_back(static_cast<char>(value & 0xFF));
+    const std::string_view item = text.substr(start, semicolon - start);
+    const std::optional<int32_t> value = str::ParseInt32(str::Trim(item, str::kControlAndBlank));
+    if (!value) break;
+    result.push_back(static_cast<char>(*value & 0xFF));
     start = semicolon + 1;
   }
   return result;
@@ -419,7 +397,7 @@ int64_t DivideRounded(int64_t value, int64_t divisor) {
 }
 
 bool DoubleToMoney(double amount, int64_t& money) {
-  const double units = amount * 10000.0;
+  const double units = amount * MoneyScale;
   if (!std::isfinite(units) || std::fabs(units) >= 9.2e18) return false;
   money = std::llrint(units);  // the default rounding mode rounds ties to even
   return true;

@@ -118,6 +118,9 @@ std::string TimeToStr(TDateTime value);
 int64_t RoundValue(double value);
 // value / divisor (divisor > 0) in integers, halves away from zero.
 int64_t DivideRounded(int64_t value, int64_t divisor);
+// Money is a 64-bit integer holding the amount times MoneyScale (four decimal places). It is
+// the scale of the COM currency too, so that an amount crosses the COM boundary unchanged.
+inline constexpr int64_t MoneyScale = 10000;
 // A floating amount as currency holds it: ten-thousandths, to the nearest, halves to even (as
 // a double becomes currency across COM). False for an amount that is not finite or lies
 // beyond the currency's range; money is then unchanged.

@@ -1,7 +1,6 @@
 #include "onec/Driver1Cst.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "link/DriverError.h"
 #include "link/StringUtils.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -84,12 +84,6 @@ int64_t LineKopecks(double price, double quantity) {
 
 // A rate in percent as the register's tax table holds it: hundredths, halves to even.
 int64_t RateCode(double rate) { return std::llrint(rate * 100.0); }
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The text's lines: a line break ends a line (a last line break adds no empty line); an empty
 // text is one empty line.
@@ -177,14 +171,9 @@ void TDriver1Cst::HandleError(const std::exception& e) {
 // ---- helpers of every method ----------------------------------------------------------------
 
 int32_t TDriver1Cst::ParseInteger(const std::string& text, const std::string& name) {
-  int32_t value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto r = std::from_chars(first, last, value);
-  if (text.empty() || r.ec != std::errc() || r.ptr != last)
-    Fail(E_INVALIDPARAM, "Некорректное значение в свойстве " + name);
-  return value;
+  const std::optional<int32_t> value = str::ParseInt32(text);
+  if (!value) Fail(E_INVALIDPARAM, "Некорректное значение в свойстве " + name);
+  return *value;
 }
 
 void TDriver1Cst::SelectDevice(const std::string& deviceId) {
@@ -423,7 +412,7 @@ bool TDriver1Cst::DeviceTest(T1CValuesSource& values, std::string& additionalDes
     UseUserPassword();
     WaitReady();
     Check(e.GetDeviceMetrics());
-    description = Trim(e.UDescription) + " № ";
+    description = std::string(str::Trim(e.UDescription, " ")) + " № ";
     Check(e.GetECRStatus());
     description += e.SerialNumber;
     WriteSerialNumber(values, e.SerialNumber);

@@ -6,28 +6,17 @@
 #include "automation/EngineParts.h"
 #include "automation/FastDispatch.h"
 #include "link/StringUtils.h"
+#include "platform/win32/ComOwners.h"
 
 namespace {
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 VARIANT_BOOL ComBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
-// A text handed out as a BSTR; freed unless it was handed out.
-class TOutText {
- public:
-  explicit TOutText(const std::string& text1251) : b_(conv::MakeBstr(text1251)) {}
-  ~TOutText() { SysFreeString(b_); }
-  TOutText(const TOutText&) = delete;
-  TOutText& operator=(const TOutText&) = delete;
-  BSTR Release() noexcept {
-    BSTR b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
- private:
-  BSTR b_;
-};
+// A text to hand out as a BSTR; freed unless it was handed out (Detach).
+platform::TBstr OutText(const std::string& text1251) {
+  return platform::TBstr::Adopt(conv::MakeBstr(text1251));
+}
 
 }  // namespace
 
@@ -94,26 +83,24 @@ bool TDispatchValues::GetBoolean(int index) {
 }
 
 void TDispatchValues::SetText(int index, const std::string& text) {
-  BSTR value = conv::MakeBstr(text);
+  // The array may put another string in the place of the one it gets by reference; the owner
+  // frees whichever is there at the end.
+  platform::TBstr value;
+  BSTR* slot = value.Out();
+  *slot = conv::MakeBstr(text);
   VARIANT args[2];
   VariantInit(&args[0]);
   VariantInit(&args[1]);
   // Arguments go in reverse order: the index last.
   V_VT(&args[0]) = VT_BSTR | VT_BYREF;
-  V_BSTRREF(&args[0]) = &value;
+  V_BSTRREF(&args[0]) = slot;
   V_VT(&args[1]) = VT_I4;
   V_I4(&args[1]) = index;
   DISPPARAMS params = {args, nullptr, 2, 0};
   HRESULT hr = E_POINTER;
-  try {
-    if (array_)
-      hr = array_->Invoke(Id(L"Set", set_), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                          nullptr, nullptr, nullptr);
-  } catch (...) {
-    SysFreeString(value);
-    throw;
-  }
-  SysFreeString(value);
+  if (array_)
+    hr = array_->Invoke(Id(L"Set", set_), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                        nullptr, nullptr, nullptr);
   if (FAILED(hr)) throw std::runtime_error("Set failed");
 }
 
@@ -220,9 +207,9 @@ HRESULT STDMETHODCALLTYPE TTamok1C::GetVersion(BSTR* Result) {
   return Guard([&]() -> HRESULT {
     Log("GetVersion");
     const std::string version = GetDriver().GetVersion();
-    TOutText out(version);
+    platform::TBstr out = OutText(version);
     if (LogEnabled()) Log(FormatText("%s: %s", "GetVersion", version.c_str()));
-    *Result = out.Release();
+    *Result = out.Detach();
     return S_OK;
   });
 }
@@ -233,9 +220,9 @@ HRESULT STDMETHODCALLTYPE TTamok1C::GetLastError(BSTR* ErrorDescription, long* R
     Log("GetLastError");
     std::string text;
     const int32_t code = GetDriver().GetLastError(text);
-    TOutText out(text);
+    platform::TBstr out = OutText(text);
     if (LogEnabled()) Log(FormatText("%s(ErrorDescription: %s): %d", "GetLastError", text.c_str(), int(code)));
-    *ErrorDescription = out.Release();
+    *ErrorDescription = out.Detach();
     *Result = code;
     return S_OK;
   });
@@ -333,11 +320,11 @@ HRESULT STDMETHODCALLTYPE TTamok1C::DeviceTest(IDispatch* ValuesArray, BSTR* Add
       Log(FormatText("%s(ValuesArray:(%s))", "DeviceTest", TDriver1Cst::SettingsText(values, false).c_str()));
     std::string description;
     const bool ok = GetDriver().DeviceTest(values, description);
-    TOutText out(description);
+    platform::TBstr out = OutText(description);
     if (LogEnabled())
       Log(FormatText("%s(ValuesArray: (%s); AdditionalDescription: %s): %s", "DeviceTest",
                  TDriver1Cst::SettingsText(values, true).c_str(), description.c_str(), BoolText(ok)));
-    *AdditionalDescription = out.Release();
+    *AdditionalDescription = out.Detach();
     *Result = ComBool(ok);
     return S_OK;
   });
@@ -351,11 +338,11 @@ HRESULT STDMETHODCALLTYPE TTamok1C::Open(IDispatch* ValuesArray, BSTR* DeviceID,
       Log(FormatText("%s(ValuesArray:(%s))", "Open", TDriver1Cst::SettingsText(values, false).c_str()));
     std::string id;
     const bool ok = GetDriver().Open(values, id);
-    TOutText out(id);
+    platform::TBstr out = OutText(id);
     if (LogEnabled())
       Log(FormatText("%s(ValuesArray: (%s); DeviceID: %s): %s", "Open", TDriver1Cst::SettingsText(values, true).c_str(),
                  id.c_str(), BoolText(ok)));
-    *DeviceID = out.Release();
+    *DeviceID = out.Detach();
     *Result = ComBool(ok);
     return S_OK;
   });

@@ -2,6 +2,7 @@
 
 #include "Units/CodePage.h"
 #include "link/DriverError.h"
+#include "platform/Text.h"
 
 namespace ui {
 
@@ -14,12 +15,6 @@ const wchar_t* const kNotFound = L"не найдено";
 // character of these texts lies in the 16-bit range, on either system's wchar_t.)
 std::string To1251(const std::wstring& text) {
   return cp::Utf16ToCp1251(std::u16string(text.begin(), text.end()));
-}
-
-// Trailing blanks of the register's description go.
-std::wstring TrimBlanks(std::wstring text) {
-  while (!text.empty() && (text.back() == L' ' || text.back() == L'\0')) text.pop_back();
-  return text;
 }
 
 class TSearch {
@@ -67,7 +62,8 @@ class TSearch {
       const int32_t r = d_.Connect();
       found = r >= 0;
       if (r == 0) {
-        name = TrimBlanks(d_.UDescription());
+        // Trailing blanks and zero bytes of the register's description go.
+        name = std::wstring(str::TrimRight(d_.UDescription(), std::wstring_view(L" \0", 2)));
         break;
       }
       if (r == E_NOHARDWARE) {

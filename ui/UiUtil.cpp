@@ -1,10 +1,10 @@
 #include "ui/UiUtil.h"
 
 #include <cwchar>
-#include <limits>
 #include <vector>
 
 #include "link/DriverError.h"
+#include "platform/Text.h"
 
 namespace ui {
 
@@ -35,13 +35,10 @@ std::wstring ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog
 HRESULT OleCheck(HRESULT hr) {
   if (SUCCEEDED(hr)) return hr;
   std::wstring text;
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) == S_OK && info) {
-    BSTR description = nullptr;
-    if (SUCCEEDED(info->GetDescription(&description)) && description)
-      text.assign(description, SysStringLen(description));
-    SysFreeString(description);
-    info->Release();
+  TComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Out()) == S_OK && info) {
+    TBstr description;
+    if (SUCCEEDED(info->GetDescription(description.Out()))) text = description.Text();
   }
   if (text.empty()) {
     wchar_t* message = nullptr;
@@ -59,32 +56,14 @@ HRESULT OleCheck(HRESULT hr) {
 
 std::wstring ExceptionText(const std::exception& e) { return Wide(e.what()); }
 
-std::wstring TrimRight(std::wstring text) {
-  while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n' ||
-                           text.back() == L'\t' || text.back() == L'\0'))
-    text.pop_back();
-  return text;
+std::wstring TrimRight(std::wstring_view text) {
+  return std::wstring(str::TrimRight(text, std::wstring_view(L" \t\r\n\0", 5)));
 }
 
 bool TryStrToInt(std::wstring_view text, int32_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) {
-    negative = text[i] == L'-';
-    ++i;
-  }
-  if (i == text.size()) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return false;
-    v = v * 10 + (text[i] - L'0');
-    if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min())
-    return false;
-  value = static_cast<int32_t>(v);
-  return true;
+  const std::optional<int32_t> number = str::ParseInt32(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 int32_t StrToInt(std::wstring_view text) {

@@ -1,7 +1,7 @@
 #pragma once
-// Small owners and helpers that every window of the settings interface uses: a counted COM
-// pointer, a BSTR owner, UTF-16 text of windows, and the conversions between the driver's
-// Windows-1251 texts (exception messages) and the UTF-16 of the windows.
+// Small helpers that every window of the settings interface uses: the COM owners (from the
+// platform), UTF-16 text of windows, and the conversions between the driver's Windows-1251
+// texts (exception messages) and the UTF-16 of the windows.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -12,71 +12,13 @@
 #include <utility>
 
 #include "Units/CodePage.h"
+#include "platform/win32/ComOwners.h"
 
 namespace ui {
 
-// A counted interface reference.
-template <class T>
-class TComPtr {
- public:
-  TComPtr() = default;
-  // Takes a new reference of p.
-  explicit TComPtr(T* p) : p_(p) {
-    if (p_) p_->AddRef();
-  }
-  TComPtr(const TComPtr& o) : TComPtr(o.p_) {}
-  TComPtr(TComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  TComPtr& operator=(TComPtr o) noexcept {
-    std::swap(p_, o.p_);
-    return *this;
-  }
-  ~TComPtr() { Reset(); }
-
-  void Reset() noexcept {
-    if (p_) std::exchange(p_, nullptr)->Release();
-  }
-  // Adopts a reference the caller already owns.
-  void Attach(T* p) noexcept {
-    Reset();
-    p_ = p;
-  }
-  T* Detach() noexcept { return std::exchange(p_, nullptr); }
-  // For out parameters: releases what is held and gives the slot.
-  T** Out() noexcept {
-    Reset();
-    return &p_;
-  }
-  void** OutVoid() noexcept { return reinterpret_cast<void**>(Out()); }
-  T* Get() const noexcept { return p_; }
-  T* operator->() const noexcept { return p_; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
-
-// Owns one BSTR.
-class TBstr {
- public:
-  TBstr() = default;
-  explicit TBstr(std::wstring_view text)
-      : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
-    if (!b_) throw std::bad_alloc();
-  }
-  TBstr(const TBstr&) = delete;
-  TBstr& operator=(const TBstr&) = delete;
-  ~TBstr() { SysFreeString(b_); }
-  BSTR* Out() {
-    SysFreeString(b_);
-    b_ = nullptr;
-    return &b_;
-  }
-  BSTR Get() const { return b_; }
-  std::wstring Text() const { return b_ ? std::wstring(b_, SysStringLen(b_)) : std::wstring(); }
-
- private:
-  BSTR b_ = nullptr;
-};
+// The COM owners of the whole server.
+using platform::TBstr;
+using platform::TComPtr;
 
 // The driver's texts are Windows-1251; windows show UTF-16.
 inline std::wstring Wide(std::string_view cp1251) { return cp::Cp1251ToWide(cp1251); }
@@ -116,8 +58,8 @@ HRESULT OleCheck(HRESULT hr);
 // The message of any exception as UTF-16.
 std::wstring ExceptionText(const std::exception& e);
 
-// Removes trailing blanks.
-std::wstring TrimRight(std::wstring text);
+// Removes trailing blanks, line ends and zero characters.
+std::wstring TrimRight(std::wstring_view text);
 
 // Decimal text to a 32-bit integer as the settings fields need it: optional sign, digits only,
 // no blanks, within range. False for anything else (the empty text too).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/CodePage.h"
+#include "platform/Text.h"
 
 namespace platform::detail {
 namespace {
@@ -83,13 +84,6 @@ void FormatNode(const SettingsNode& node, const std::string& path, std::string& 
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 class LineParser {
  public:
   LineParser(std::string_view line, int number) : s_(line), line_(number) {}
@@ -134,8 +128,8 @@ class LineParser {
         case 'r': out.push_back('\r'); break;
         case 't': out.push_back('\t'); break;
         case 'x': {
-          int hi = pos_ < s_.size() ? HexDigit(s_[pos_]) : -1;
-          int lo = pos_ + 1 < s_.size() ? HexDigit(s_[pos_ + 1]) : -1;
+          int hi = pos_ < s_.size() ? str::HexDigitValue(s_[pos_]) : -1;
+          int lo = pos_ + 1 < s_.size() ? str::HexDigitValue(s_[pos_ + 1]) : -1;
           if (hi < 0 || lo < 0) Fail("bad \\x escape");
           out.push_back(static_cast<char>(hi * 16 + lo));
           pos_ += 2;
@@ -151,7 +145,8 @@ class LineParser {
   uint32_t HexNumber(size_t maxDigits) {
     size_t start = pos_;
     uint32_t v = 0;
-    while (!AtEnd() && HexDigit(Peek()) >= 0 && pos_ - start < maxDigits) v = v * 16 + HexDigit(s_[pos_++]);
+    while (!AtEnd() && str::HexDigitValue(Peek()) >= 0 && pos_ - start < maxDigits)
+      v = v * 16 + str::HexDigitValue(s_[pos_++]);
     if (pos_ == start) Fail("expected a hexadecimal number");
     return v;
   }
@@ -175,11 +170,6 @@ class LineParser {
   int line_;
   size_t pos_ = 0;
 };
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -205,8 +195,9 @@ SettingsNode ParseSettingsFile(std::string_view text) {
     std::string_view raw = text.substr(0, eol);
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
     ++number;
-    std::string_view line = TrimRight(raw);
-    size_t first = line.find_first_not_of(" \t");
+    // The line has no line feed; a carriage return before it goes with the trailing blanks.
+    std::string_view line = str::TrimRight(raw, str::kWhiteSpace);
+    size_t first = line.find_first_not_of(str::kBlanks);
     if (first == std::string_view::npos) continue;
     line.remove_prefix(first);
     if (line[0] == ';' || line[0] == '#') continue;

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
+#include "platform/win32/ComOwners.h"
 
 namespace platform {
 
@@ -29,12 +31,7 @@ std::wstring Wide(std::u16string_view chars) { return std::wstring(chars.begin()
 
 class Win32DispatchObject : public DispatchObject {
  public:
-  explicit Win32DispatchObject(IDispatch* dispatch) : dispatch_(dispatch) {}
-  ~Win32DispatchObject() override {
-    if (dispatch_) dispatch_->Release();
-  }
-  Win32DispatchObject(const Win32DispatchObject&) = delete;
-  Win32DispatchObject& operator=(const Win32DispatchObject&) = delete;
+  explicit Win32DispatchObject(TComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
 
   void Call(const std::string& method, const std::vector<DispatchArg>& args) override {
     Variant result;
@@ -128,7 +125,7 @@ class Win32DispatchObject : public DispatchObject {
       if (args[i].ArgKind == DispatchArg::Kind::IntegerRef) *args[i].Ref = refs[i];
   }
 
-  IDispatch* dispatch_;
+  TComPtr<IDispatch> dispatch_;
   std::map<std::string, DISPID> ids_;
 };
 
@@ -140,10 +137,10 @@ std::unique_ptr<DispatchObject> CreateDispatchObject(const std::string& classId,
   const std::wstring guid = cp::Cp1251ToWide(classId);
   HRESULT hr = CLSIDFromString(const_cast<LPOLESTR>(guid.c_str()), &clsid);
   if (FAILED(hr)) throw ComError(ComError::Step::Start, static_cast<uint32_t>(hr), HrMessage(hr));
-  IDispatch* dispatch = nullptr;
+  TComPtr<IDispatch> dispatch;
   if (computerName.empty()) {
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                          reinterpret_cast<void**>(&dispatch));
+                          dispatch.OutVoid());
   } else {
     std::wstring name = cp::Cp1251ToWide(computerName);
     COSERVERINFO info{};
@@ -151,12 +148,12 @@ std::unique_ptr<DispatchObject> CreateDispatchObject(const std::string& classId,
     MULTI_QI qi{&IID_IDispatch, nullptr, S_OK};
     hr = CoCreateInstanceEx(clsid, nullptr, CLSCTX_REMOTE_SERVER, &info, 1, &qi);
     if (SUCCEEDED(hr)) hr = qi.hr;
-    if (SUCCEEDED(hr)) dispatch = static_cast<IDispatch*>(qi.pItf);
+    if (SUCCEEDED(hr)) dispatch.Attach(static_cast<IDispatch*>(qi.pItf));
   }
   if (FAILED(hr) || !dispatch)
     throw ComError(ComError::Step::Create, static_cast<uint32_t>(FAILED(hr) ? hr : E_NOINTERFACE),
                    HrMessage(hr));
-  return std::make_unique<Win32DispatchObject>(dispatch);
+  return std::make_unique<Win32DispatchObject>(std::move(dispatch));
 }
 
 }  // namespace platform

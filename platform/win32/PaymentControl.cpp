@@ -8,9 +8,11 @@
 #include <oleauto.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
+#include "platform/win32/ComOwners.h"
 #include "platform/win32/PaymentDrv.h"
 
 namespace platform {
@@ -22,43 +24,22 @@ std::string FromBstr(BSTR s) {
   return cp::Utf16ToCp1251(std::u16string_view(reinterpret_cast<const char16_t*>(s), SysStringLen(s)));
 }
 
-// Owns a BSTR for the length of one call.
-class TBstr {
- public:
-  TBstr() = default;
-  ~TBstr() { SysFreeString(s); }
-  TBstr(const TBstr&) = delete;
-  TBstr& operator=(const TBstr&) = delete;
-  BSTR s = nullptr;
-};
-
 // The text of the error the control left for its interface, when it says it leaves one.
 std::string ErrorText(IUnknown* control) {
-  ISupportErrorInfo* support = nullptr;
-  if (FAILED(control->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support))) ||
-      support == nullptr)
+  TComPtr<ISupportErrorInfo> support;
+  if (FAILED(control->QueryInterface(IID_ISupportErrorInfo, support.OutVoid())) || !support ||
+      support->InterfaceSupportsErrorInfo(kIID_IPaymentDrv) != S_OK)
     return std::string();
-  const bool supported = support->InterfaceSupportsErrorInfo(kIID_IPaymentDrv) == S_OK;
-  support->Release();
-  if (!supported) return std::string();
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || info == nullptr) return std::string();
+  TComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Out()) != S_OK || !info) return std::string();
   TBstr description;
-  std::string text;
-  if (SUCCEEDED(info->GetDescription(&description.s))) text = FromBstr(description.s);
-  info->Release();
-  return text;
+  if (FAILED(info->GetDescription(description.Out()))) return std::string();
+  return FromBstr(description.Get());
 }
 
 class Win32PaymentControl : public PaymentControl {
  public:
-  // Takes over the reference.
-  explicit Win32PaymentControl(IPaymentDrv* control) : control_(control) {}
-  ~Win32PaymentControl() override {
-    if (control_ != nullptr) control_->Release();
-  }
-  Win32PaymentControl(const Win32PaymentControl&) = delete;
-  Win32PaymentControl& operator=(const Win32PaymentControl&) = delete;
+  explicit Win32PaymentControl(TComPtr<IPaymentDrv> control) : control_(std::move(control)) {}
 
   int32_t Pay(void* automationObject) override {
     // The control gets the automation object as a variant holding its interface; the caller
@@ -84,35 +65,34 @@ class Win32PaymentControl : public PaymentControl {
 
   std::string ResultDescription() override {
     TBstr text;
-    Check(control_->get_ResultDescription(&text.s));
-    return FromBstr(text.s);
+    Check(control_->get_ResultDescription(text.Out()));
+    return FromBstr(text.Get());
   }
 
  private:
   void Check(HRESULT hr) {
     if (SUCCEEDED(hr)) return;
-    throw ComError(ComError::Step::Call, uint32_t(hr), ErrorText(control_));
+    throw ComError(ComError::Step::Call, uint32_t(hr), ErrorText(control_.Get()));
   }
 
-  IPaymentDrv* control_;
+  TComPtr<IPaymentDrv> control_;
 };
 
 }  // namespace
 
 std::unique_ptr<PaymentControl> WrapPaymentControl(void* control) {
-  auto* c = static_cast<IPaymentDrv*>(control);
-  c->AddRef();
-  return std::make_unique<Win32PaymentControl>(c);
+  TComPtr<IPaymentDrv> own(static_cast<IPaymentDrv*>(control));  // the caller keeps his reference
+  return std::make_unique<Win32PaymentControl>(std::move(own));
 }
 
 std::unique_ptr<PaymentControl> CreatePaymentControl() {
-  IPaymentDrv* control = nullptr;
+  TComPtr<IPaymentDrv> control;
   const HRESULT hr = CoCreateInstance(kCLSID_PaymentDrv, nullptr, CLSCTX_INPROC_SERVER,
-                                      kIID_IPaymentDrv, reinterpret_cast<void**>(&control));
-  if (FAILED(hr) || control == nullptr)
+                                      kIID_IPaymentDrv, control.OutVoid());
+  if (FAILED(hr) || !control)
     throw ComError(ComError::Step::Create, uint32_t(FAILED(hr) ? hr : E_NOINTERFACE),
                    SystemErrorMessage(uint32_t(hr)));
-  return std::make_unique<Win32PaymentControl>(control);
+  return std::make_unique<Win32PaymentControl>(std::move(control));
 }
 
 }  // namespace platform
