@@ -118,8 +118,8 @@ void TFiscalPrinter::AssignKeepingTheDeviceType(const TFiscalPrinterData& copy) 
   UDescription = std::move(read.UDescription);
 }
 
-TLogger& TFiscalPrinter::GetLogger() {
-  if (!FLogger) FLogger = std::make_unique<TLogger>("TFiscalPrinter");
+TLogger& TFiscalPrinter::GetLogger() noexcept {
+  if (!FLogger) FLogger.emplace("TFiscalPrinter");
   return *FLogger;
 }
 
