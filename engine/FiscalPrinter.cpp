@@ -53,8 +53,7 @@ TFiscalPrinter::~TFiscalPrinter() {
 }
 
 void TFiscalPrinter::SetDefaults() {
-  static_cast<TFiscalPrinterProperties&>(*this) = TFiscalPrinterProperties{};
-  static_cast<TFiscalPrinterSettings&>(*this) = TFiscalPrinterSettings{};
+  static_cast<TFiscalPrinterData&>(*this) = TFiscalPrinterData();
   static_cast<TFiscalPrinterStatusFields&>(*this) = TFiscalPrinterStatusFields{};
 
   const TFileVersion v = GetFileVersion();
