@@ -131,10 +131,7 @@ void TTamok::Initialize() {
     TFiscalPrinter& e = GetDriver();
     tamok::LoadMemberLists(e.MethodItems, e.PropertyItems);
   } catch (const std::exception& ex) {
-    try {
-      GetLogger().Error("TTamok.Initialize", &ex);
-    } catch (...) {
-    }
+    GetLogger().Error("TTamok.Initialize", &ex);
   } catch (...) {
   }
 }
@@ -146,17 +143,14 @@ TFiscalPrinter& TTamok::GetDriver() {
       driver_->LoadParams(true);
     } catch (const std::exception& ex) {
       // The parameters stay at their defaults; the object is still usable.
-      try {
-        GetLogger().Error("LoadParams", &ex);
-      } catch (...) {
-      }
+      GetLogger().Error("LoadParams", &ex);
     }
   }
   return *driver_;
 }
 
-TLogger& TTamok::GetLogger() {
-  if (!logger_) logger_ = std::make_unique<TLogger>(ClassName());
+TLogger& TTamok::GetLogger() noexcept {
+  if (!logger_) logger_.emplace(ClassName());
   return *logger_;
 }
 
@@ -217,12 +211,7 @@ int32_t TTamok::ShowTableEditors(TFiscalPrinter& engine) {
 
 // ---- the call log ---------------------------------------------------------------------------
 
-void TTamok::LogEnter(const char* name) noexcept {
-  try {
-    GetLogger().DebugIfEnabled(name);
-  } catch (...) {
-  }
-}
+void TTamok::LogEnter(const char* name) noexcept { GetLogger().DebugIfEnabled(name); }
 
 HRESULT TTamok::Fail(const char* message) noexcept {
   return comserver::FailWithErrorInfo(tamok::kInterfaceIds[std::size(tamok::kInterfaceIds) - 1],

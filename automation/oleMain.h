@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "TamokGuids.h"
@@ -69,8 +70,9 @@ class TTamok : public tlb::ITamok48,
 
   // The engine, created on first use with this object as its owner.
   TFiscalPrinter& GetDriver();
-  // The logger, created on first use; its category is the run-time class name.
-  TLogger& GetLogger();
+  // The logger, created on first use; its category is the run-time class name. Neither it
+  // nor the logger's members throw, so the call log needs no guard.
+  TLogger& GetLogger() noexcept;
   const TDispItems& MethodItems();
   const TDispItems& PropertyItems();
 
@@ -126,7 +128,7 @@ class TTamok : public tlb::ITamok48,
   int32_t HandleWorkerException() noexcept;
 
   std::atomic<ULONG> refs_{1};
-  std::unique_ptr<TLogger> logger_;
+  std::optional<TLogger> logger_;
   std::unique_ptr<TFiscalPrinter> driver_;
 };
 

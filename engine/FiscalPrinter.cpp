@@ -53,8 +53,7 @@ TFiscalPrinter::~TFiscalPrinter() {
 }
 
 void TFiscalPrinter::SetDefaults() {
-  static_cast<TFiscalPrinterProperties&>(*this) = TFiscalPrinterProperties{};
-  static_cast<TFiscalPrinterSettings&>(*this) = TFiscalPrinterSettings{};
+  static_cast<TFiscalPrinterData&>(*this) = TFiscalPrinterData();
   static_cast<TFiscalPrinterStatusFields&>(*this) = TFiscalPrinterStatusFields{};
 
   const TFileVersion v = GetFileVersion();
@@ -118,8 +117,8 @@ void TFiscalPrinter::AssignKeepingTheDeviceType(const TFiscalPrinterData& copy) 
   UDescription = std::move(read.UDescription);
 }
 
-TLogger& TFiscalPrinter::GetLogger() {
-  if (!FLogger) FLogger = std::make_unique<TLogger>("TFiscalPrinter");
+TLogger& TFiscalPrinter::GetLogger() noexcept {
+  if (!FLogger) FLogger.emplace("TFiscalPrinter");
   return *FLogger;
 }
 

@@ -31,11 +31,11 @@
 #include "engine/FiscalPrinterData.h"
 #include "engine/PaymentComponent.h"
 #include "link/LogicDevice.h"
+#include "link/untLogger.h"
 #include "engine/DispItem.h"
 
 class TPrinterDriver;
 class TPrinterCommands;
-class TLogger;
 class TMutex;
 class TFiscalPrinter;
 class TPrinterJournal;
@@ -171,7 +171,8 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // Assign from the copy; the fields of the device type stay as read while it is known.
   void AssignKeepingTheDeviceType(const TFiscalPrinterData& copy);
 
-  TLogger& GetLogger();
+  // Created on first use. Neither it nor the logger's members throw.
+  TLogger& GetLogger() noexcept;
   TPrinterCommands& GetCommands();
   // The mutex "FiscalPrinterRegistryLock" around the registry parameters.
   TMutex& GetRegistryLock();
@@ -908,9 +909,17 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // Replaces the answer of another command by this command's own one, fetched from the
   // register; raises -1 when the register holds none.
   void TakeOwnAnswer(uint8_t code, std::string& answer);
+  // Journal, then cash link. What they throw keeps the command from the line; the properties
+  // are put back as the command was built, either way.
   void RunBeforeHooks(uint8_t code);
-  void RunAfterHooks(uint8_t code);
-  void NotifyPlugins(uint8_t code);
+  // Everything after the exchange, in its order: the plug-in notice, the dumps ECRInput and
+  // ECROutput, the error line, the journal, the cash link. One copy of the properties the
+  // command left is taken and put back after every step, so each step and the caller see
+  // those; every step is guarded alone, so that none changes, blocks or repeats the command
+  // or its result.
+  void RunAfterCommand(uint8_t code, const std::string& frame, const std::string& answer,
+                       int32_t result);
+  // Runs the step; what it throws is logged as "what: message" and goes no further.
   void GuardedStep(const char* what, const std::function<void()>& step);
 
   void* FOwner = nullptr;
@@ -918,7 +927,7 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   // The command that ExchangeBytes sent and the answer it left in TransferBytes.
   std::string FTransferCommand;
   std::string FTransferAnswer;
-  std::unique_ptr<TLogger> FLogger;
+  std::optional<TLogger> FLogger;
   std::unique_ptr<TPrinterDriver> FDriver;
   std::unique_ptr<TPrinterCommands> FCommands;
   std::unique_ptr<TMutex> FRegistryLock;
@@ -927,7 +936,8 @@ class TFiscalPrinter : public TFiscalPrinterData, public TFiscalPrinterStatusFie
   std::unique_ptr<TCommandHook> FCashControlHook;
   TPluginBroadcast FPluginBroadcast;
   TDriverFactory FDriverFactory;
-  // Re-entry marks: a hook that sends commands of its own is not called again from inside.
+  // Re-entry marks: a hook or the plug-ins, when they send commands of their own, are not
+  // called again from inside.
   bool FInJournalHook = false;
   bool FInCashControlHook = false;
   bool FInPluginNotice = false;

@@ -36,6 +36,46 @@ class TReentryMark {
   bool& flag_;
 };
 
+// The properties as one phase around a command found them (the before hooks, or everything
+// after the exchange): copied once, when the phase's first step runs, and put back after each
+// step, also after one that failed. A step that sends commands of its own (the journal's and
+// the cash link's queries, a plug-in that drives the register) thus shows their results
+// neither to the step after it nor to the caller. The copy is private: the public snapshot
+// of SaveState / RestoreState is not touched.
+class TCommandSnapshot {
+ public:
+  explicit TCommandSnapshot(TFiscalPrinter& engine) : engine_(engine) {}
+  TCommandSnapshot(const TCommandSnapshot&) = delete;
+  TCommandSnapshot& operator=(const TCommandSnapshot&) = delete;
+
+  // Runs the step of one subsystem, marked by its flag as running, so that the commands it
+  // sends do not enter it again; does nothing while it runs already.
+  template <class F>
+  void Run(bool& running, F&& step) {
+    if (running) return;
+    if (!copy_) copy_ = engine_.SaveProperties();
+    try {
+      TReentryMark mark(running);
+      step();
+    } catch (...) {
+      engine_.RestoreProperties(*copy_);
+      throw;
+    }
+    engine_.RestoreProperties(*copy_);
+  }
+
+  // A change that the steps after it must keep: made to the engine and to the copy alike.
+  template <class F>
+  void Change(F&& change) {
+    change(static_cast<TFiscalPrinterData&>(engine_));
+    if (copy_) change(*copy_);
+  }
+
+ private:
+  TFiscalPrinter& engine_;
+  std::optional<TFiscalPrinterData> copy_;
+};
+
 }  // namespace
 
 // ---- Results ------------------------------------------------------------------------------
@@ -232,19 +272,7 @@ int32_t TFiscalPrinter::SendCommand(const std::string& data) {
   } catch (...) {
     result = HandleException();
   }
-  // The commands the hooks and plug-ins send have answers of their own; the operation that
-  // sent this command decodes this one's.
-  const std::string ownAnswer = FLastAnswer;
-
-  // Nothing after the exchange may change what the command did: each step is guarded alone.
-  GuardedStep("plug-in", [&] { NotifyPlugins(code); });
-  GuardedStep("dump", [&] {
-    ECRInput = frame.empty() ? std::string() : HexDump(frame) + " ";
-    ECROutput = HexDumpFramed(answer);
-  });
-  GuardedStep("log", [&] { FormatLogLine(result); });
-  RunAfterHooks(code);
-  FLastAnswer = ownAnswer;
+  RunAfterCommand(code, frame, answer, result);
   return result;
 }
 
@@ -318,82 +346,57 @@ int32_t TFiscalPrinter::CheckAnswer(const std::string& answer, int sentCode) {
 
 // ---- Hooks --------------------------------------------------------------------------------
 
-void TFiscalPrinter::GuardedStep(const char* /*what*/, const std::function<void()>& step) {
+void TFiscalPrinter::GuardedStep(const char* what, const std::function<void()>& step) {
   try {
     step();
   } catch (const std::exception& e) {
-    try {
-      GetLogger().Error(FormatText("Ошибка: %s", e.what()));
-    } catch (...) {
-    }
+    GetLogger().Error(what, &e);
   } catch (...) {
-    try {
-      GetLogger().Error("Ошибка: Неизвестная ошибка");
-    } catch (...) {
-    }
+    GetLogger().Error(what, "Неизвестная ошибка");
   }
 }
 
 void TFiscalPrinter::RunBeforeHooks(uint8_t code) {
-  const bool journal = JournalEnabled && code != CMD_GET_DEVICE_METRICS && FJournalHook &&
-                       !FInJournalHook;
-  const bool cashControl = FCashControlHook && !FInCashControlHook;
-  if (!journal && !cashControl) return;
-
-  // Commands the hooks send of their own overwrite the properties; the caller must see those
-  // the command leaves, so they are put back whatever happens.
-  const TFiscalPrinterData saved = SaveProperties();
-  try {
-    if (journal) {
-      TReentryMark mark(FInJournalHook);
-      FJournalHook->BeforeCommand(code);
-    }
-    if (cashControl) {
-      TReentryMark mark(FInCashControlHook);
-      FCashControlHook->BeforeCommand(code);
-    }
-  } catch (...) {
-    RestoreProperties(saved);
-    throw;
-  }
-  RestoreProperties(saved);
+  TCommandSnapshot command(*this);
+  if (JournalEnabled && code != CMD_GET_DEVICE_METRICS && FJournalHook)
+    command.Run(FInJournalHook, [&] { FJournalHook->BeforeCommand(code); });
+  if (FCashControlHook)
+    command.Run(FInCashControlHook, [&] { FCashControlHook->BeforeCommand(code); });
 }
 
-void TFiscalPrinter::RunAfterHooks(uint8_t code) {
-  const bool journal = JournalEnabled && FJournalHook && !FInJournalHook;
-  const bool cashControl = FCashControlHook && !FInCashControlHook;
-  if (!journal && !cashControl) return;
-
-  std::optional<TFiscalPrinterData> saved;
-  GuardedStep("save", [&] { saved = SaveProperties(); });
-  if (journal) {
-    GuardedStep("journal", [&] {
-      TReentryMark mark(FInJournalHook);
-      FJournalHook->AfterCommand(code);
+void TFiscalPrinter::RunAfterCommand(uint8_t code, const std::string& frame,
+                                     const std::string& answer, int32_t result) {
+  // The commands the steps send have answers of their own; the operation that sent this
+  // command decodes this one's.
+  const std::string ownAnswer = FLastAnswer;
+  TCommandSnapshot command(*this);
+  if (FPluginBroadcast) {
+    GuardedStep("Модули", [&] {
+      command.Run(FInPluginNotice, [&] {
+        std::string record = LongToBin(code);
+        record += LongToBin(uint32_t(reinterpret_cast<uintptr_t>(FOwner)));
+        FPluginBroadcast(record);
+      });
     });
   }
-  if (cashControl) {
-    GuardedStep("cash control", [&] {
-      TReentryMark mark(FInCashControlHook);
-      FCashControlHook->AfterCommand(code);
+  GuardedStep("Дамп обмена", [&] {
+    const std::string input = frame.empty() ? std::string() : HexDump(frame) + " ";
+    const std::string output = HexDumpFramed(answer);
+    command.Change([&](TFiscalPrinterData& properties) {
+      properties.ECRInput = input;
+      properties.ECROutput = output;
+    });
+  });
+  FormatLogLine(result);
+  if (JournalEnabled && FJournalHook) {
+    GuardedStep("Журнал", [&] {
+      command.Run(FInJournalHook, [&] { FJournalHook->AfterCommand(code); });
     });
   }
-  if (saved) GuardedStep("restore", [&] { RestoreProperties(*saved); });
-}
-
-void TFiscalPrinter::NotifyPlugins(uint8_t code) {
-  if (!FPluginBroadcast || FInPluginNotice) return;
-  TReentryMark mark(FInPluginNotice);
-  std::string record = LongToBin(code);
-  record += LongToBin(uint32_t(reinterpret_cast<uintptr_t>(FOwner)));
-  // A plug-in may drive the register through this engine: the caller's properties survive.
-  const TFiscalPrinterData saved = SaveProperties();
-  try {
-    FPluginBroadcast(record);
-  } catch (const std::exception& e) {
-    GetLogger().Error(FormatText("Ошибка: %s", e.what()));
-  } catch (...) {
-    GetLogger().Error("Ошибка: Неизвестная ошибка");
+  if (FCashControlHook) {
+    GuardedStep("Cash Control", [&] {
+      command.Run(FInCashControlHook, [&] { FCashControlHook->AfterCommand(code); });
+    });
   }
-  RestoreProperties(saved);
+  FLastAnswer = ownAnswer;
 }

@@ -14,7 +14,9 @@
 // Types: int = int32_t; money = int64_t holding the amount times MoneyScale; date = TDateTime
 // (days since 30.12.1899); text = std::string of Windows-1251 bytes.
 // Initialisers hold the defaults of a new engine; every field without one starts as 0, false
-// or empty. The link settings start at the registry defaults, which LoadParams applies again.
+// or empty, except the registry parameters marked below: those start at their registry
+// defaults, which LoadParams applies again (the parameter table in FiscalPrinterSettings.cpp
+// holds each parameter's name, type, default and place in the written order).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -43,17 +45,19 @@ using TKPKDateBytes = std::array<uint8_t, 5>;
 
 struct TFiscalPrinterProperties {
   // ---- Link settings kept with the snapshot (persisted in the registry) ----
-  int32_t Timeout = 100;  // byte time-out, ms
-  int32_t BaudRate = 1;   // index 0..6
-  int32_t ComNumber = 1;
-  int32_t ConnectionType = 0;
+  // At their registry defaults:
+  int32_t Timeout;  // byte time-out, ms
+  int32_t BaudRate;  // index 0..6
+  int32_t ComNumber;
+  int32_t ConnectionType;
+  int32_t TCPPort;
+  std::string IPAddress;
+  bool UseIPAddress;
+  // Not reset by LoadParams:
   int32_t LockTimeout = 10000;
-  int32_t TCPPort = 211;
   int32_t EscapePort = 1000;
   int32_t EscapeTimeout = 1000;
-  std::string IPAddress = "127.0.0.1";
   std::string EscapeIP = "127.0.0.1";
-  bool UseIPAddress = false;
 
   // ---- Command inputs ----
   // Password is the operator password; BinPassword its 4-byte little-endian form, the bytes
@@ -250,20 +254,23 @@ struct TFiscalPrinterProperties {
 
 struct TFiscalPrinterSettings {
   // ---- Persisted settings that a restore leaves alone ----
+  // Empty until LoadParams makes it this computer's name.
   std::string ComputerName;  // the register server's computer; see TFiscalPrinter::SetComputerName
-  int32_t CardPayType = 2;
-  int32_t PayDepartment = 15;
-  int32_t RealPayDepartment = 1;
-  int32_t ParamsPageIndex = 0;
-  int32_t WaitForPrintingDelay = 1000;
+  // At their registry defaults:
+  int32_t CardPayType;
+  int32_t PayDepartment;
+  int32_t RealPayDepartment;
+  int32_t ParamsPageIndex;
+  int32_t WaitForPrintingDelay;
+  bool CardPayEnabled;
+  bool MobilePayEnabled;
+  // Not reset by LoadParams:
+  int32_t BufferingType = BUFFERING_TYPE_NONE;
+  bool SaleError = false;
   // The longest a wait for the end of printing or of a receipt goes on while the register
   // makes no progress, ms. A register that prints makes progress: long EKLZ and fiscal-memory
   // reports print for many minutes.
   int32_t WaitForPrintingTimeout = 300000;
-  int32_t BufferingType = BUFFERING_TYPE_NONE;
-  bool SaleError = false;
-  bool CardPayEnabled = false;
-  bool MobilePayEnabled = false;
 
   // ---- Other settings and switches ----
   bool UseCommandTimeout = false;
@@ -294,6 +301,9 @@ struct TFiscalPrinterSettings {
 // The snapshot of SaveState / RestoreState and the base of the engine.
 class TFiscalPrinterData : public TFiscalPrinterProperties, public TFiscalPrinterSettings {
  public:
+  // The registry parameters at their defaults, the rest at the initialisers.
+  TFiscalPrinterData();
+
   // Copies the snapshot block (TFiscalPrinterProperties) from the source; the settings and
   // everything the engine adds stay as they are.
   void Assign(const TFiscalPrinterData& source) {

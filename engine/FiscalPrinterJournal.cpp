@@ -8,29 +8,11 @@
 
 namespace {
 
-// The journal's queries and records change properties; the cash link that follows in the
-// same hook, and the caller, must see those of the command itself.
-template <class F>
-void KeepingProperties(TFiscalPrinter& engine, F&& step) {
-  const TFiscalPrinterData saved = engine.SaveProperties();
-  try {
-    step();
-  } catch (...) {
-    engine.RestoreProperties(saved);
-    throw;
-  }
-  engine.RestoreProperties(saved);
-}
-
 class TJournalHook : public TCommandHook {
  public:
   explicit TJournalHook(TFiscalPrinter& engine) : engine_(engine) {}
-  void BeforeCommand(uint8_t code) override {
-    KeepingProperties(engine_, [&] { engine_.JournalCommandStarting(code); });
-  }
-  void AfterCommand(uint8_t code) override {
-    KeepingProperties(engine_, [&] { engine_.JournalCommandDone(code); });
-  }
+  void BeforeCommand(uint8_t code) override { engine_.JournalCommandStarting(code); }
+  void AfterCommand(uint8_t code) override { engine_.JournalCommandDone(code); }
 
  private:
   TFiscalPrinter& engine_;
@@ -146,10 +128,7 @@ TCashLink* TFiscalPrinter::GetCashControl() {
         FCashLink = FCashLinkFactory(*this);
         FCashLinkTried = true;
       } catch (const std::exception& e) {
-        try {
-          GetLogger().Error(std::string("Ошибка: ") + e.what());
-        } catch (...) {
-        }
+        GetLogger().Error("Ошибка", &e);
       } catch (...) {
       }
     }

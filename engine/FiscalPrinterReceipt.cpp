@@ -60,10 +60,7 @@ void Notify(TFiscalPrinter& p, bool opened) {
     else
       p.NotifyCheckClosed();
   } catch (const std::exception& e) {
-    try {
-      p.GetLogger().Error(std::string("Ошибка: ") + e.what());
-    } catch (...) {
-    }
+    p.GetLogger().Error("Ошибка", &e);
   } catch (...) {
   }
 }

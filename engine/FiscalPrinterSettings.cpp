@@ -43,105 +43,163 @@ class TRegistryLockHold {
   TMutex& mutex_;
 };
 
-// One registry parameter: its value name, how it is stored, and the engine field behind it.
+// One registry parameter per row, in the order they are read: the value's name, how it is
+// stored, its default, its place in the order they are written (rank 1 first), and the
+// engine value behind it.
 enum class TParamType { Integer, Boolean, Text };
+
+// What LoadParams sets before it reads the key. A kept parameter is not reset: the value the
+// engine holds stays when the key has none (its start value is the data field's own). A
+// made default is made at each load (this computer's name).
+struct TParamDefault {
+  int32_t Int = 0;
+  const char* Text = nullptr;
+  std::string (*Made)() = nullptr;
+  bool Kept = false;
+};
+
+constexpr TParamDefault Kept{0, nullptr, nullptr, true};
 
 struct TParam {
   const char* Name;
   TParamType Type;
+  TParamDefault Default;
+  int SaveRank;
   int32_t (*GetInt)(TFiscalPrinter&);
   void (*SetInt)(TFiscalPrinter&, int32_t);
   std::string (*GetText)(TFiscalPrinter&);
   void (*SetText)(TFiscalPrinter&, const std::string&);
+  // Puts the default into the data field behind the value, so that a new engine and a new
+  // snapshot start at it; nullptr when there is none, or the default is kept or made.
+  void (*Start)(TFiscalPrinterData&);
 };
 
-#define INT_PARAM(name, field)                                                     \
-  TParam {                                                                         \
-    name, TParamType::Integer, [](TFiscalPrinter& e) -> int32_t { return field; }, \
-        [](TFiscalPrinter& e, int32_t v) { field = v; }, nullptr, nullptr          \
+// A field of the engine's data of the same name as the value; READ is what is saved.
+#define INT_PARAM_READ(field, value, rank, read)                                     \
+  TParam {                                                                           \
+    #field, TParamType::Integer, {value}, rank,                                      \
+        [](TFiscalPrinter& e) -> int32_t { return read; },                           \
+        [](TFiscalPrinter& e, int32_t v) { e.field = v; }, nullptr, nullptr,         \
+        [](TFiscalPrinterData& d) { d.field = value; }                               \
   }
-#define BOOL_PARAM(name, field)                                                            \
-  TParam {                                                                                 \
-    name, TParamType::Boolean, [](TFiscalPrinter& e) -> int32_t { return field ? 1 : 0; }, \
-        [](TFiscalPrinter& e, int32_t v) { field = v != 0; }, nullptr, nullptr             \
+#define INT_PARAM(field, value, rank) INT_PARAM_READ(field, value, rank, e.field)
+#define BOOL_PARAM(field, value, rank)                                               \
+  TParam {                                                                           \
+    #field, TParamType::Boolean, {value ? 1 : 0}, rank,                              \
+        [](TFiscalPrinter& e) -> int32_t { return e.field ? 1 : 0; },                \
+        [](TFiscalPrinter& e, int32_t v) { e.field = v != 0; }, nullptr, nullptr,    \
+        [](TFiscalPrinterData& d) { d.field = value; }                               \
   }
-#define TEXT_PARAM(name, field, setter)                         \
-  TParam {                                                      \
-    name, TParamType::Text, nullptr, nullptr,                   \
-        [](TFiscalPrinter& e) -> std::string { return field; }, \
-        [](TFiscalPrinter& e, const std::string& v) { setter; } \
+#define TEXT_PARAM(field, value, rank)                                               \
+  TParam {                                                                           \
+    #field, TParamType::Text, {0, value}, rank, nullptr, nullptr,                    \
+        [](TFiscalPrinter& e) -> std::string { return e.field; },                    \
+        [](TFiscalPrinter& e, const std::string& v) { e.field = v; },                \
+        [](TFiscalPrinterData& d) { d.field = value; }                               \
+  }
+// The same, not reset by LoadParams.
+#define KEPT_INT_PARAM(field, rank)                                                  \
+  TParam {                                                                           \
+    #field, TParamType::Integer, Kept, rank,                                         \
+        [](TFiscalPrinter& e) -> int32_t { return e.field; },                        \
+        [](TFiscalPrinter& e, int32_t v) { e.field = v; }, nullptr, nullptr, nullptr \
+  }
+#define KEPT_BOOL_PARAM(field, rank)                                                 \
+  TParam {                                                                           \
+    #field, TParamType::Boolean, Kept, rank,                                         \
+        [](TFiscalPrinter& e) -> int32_t { return e.field ? 1 : 0; },                \
+        [](TFiscalPrinter& e, int32_t v) { e.field = v != 0; }, nullptr, nullptr,    \
+        nullptr                                                                      \
+  }
+#define KEPT_TEXT_PARAM(field, rank)                                                 \
+  TParam {                                                                           \
+    #field, TParamType::Text, Kept, rank, nullptr, nullptr,                          \
+        [](TFiscalPrinter& e) -> std::string { return e.field; },                    \
+        [](TFiscalPrinter& e, const std::string& v) { e.field = v; }, nullptr        \
   }
 
-// In the order they are read.
 const std::vector<TParam>& Params() {
   static const std::vector<TParam> params = {
-      TParam{"LogOn", TParamType::Boolean,
+      // The process-wide switch; the other two follow it, then their own values are read.
+      TParam{"LogOn", TParamType::Boolean, {0}, 1,
              [](TFiscalPrinter&) -> int32_t { return LogEnabled() ? 1 : 0; },
-             // The other two switches follow, then their own values are read.
-             [](TFiscalPrinter&, int32_t v) { SetLogEnabled(v != 0); }, nullptr, nullptr},
+             [](TFiscalPrinter&, int32_t v) { SetLogEnabled(v != 0); }, nullptr, nullptr,
+             nullptr},
       // This computer's line as it is set up, never a register port's speed or time-out that
       // an exchange-parameter command left in the property.
-      TParam{"BaudRate", TParamType::Integer,
-             [](TFiscalPrinter& e) -> int32_t { return e.LinkBaudRate(); },
-             [](TFiscalPrinter& e, int32_t v) { e.BaudRate = v; }, nullptr, nullptr},
-      INT_PARAM("ComNumber", e.ComNumber),
-      TParam{"Timeout", TParamType::Integer,
-             [](TFiscalPrinter& e) -> int32_t { return e.LinkTimeout(); },
-             [](TFiscalPrinter& e, int32_t v) { e.Timeout = v; }, nullptr, nullptr},
-      TEXT_PARAM("ComputerName", e.ComputerName, e.SetComputerName(v)),
-      TParam{"CurrentDevice", TParamType::Integer,
+      INT_PARAM_READ(BaudRate, 1, 3, e.LinkBaudRate()),
+      INT_PARAM(ComNumber, 1, 4),
+      INT_PARAM_READ(Timeout, 100, 2, e.LinkTimeout()),
+      // A new engine has none; loading makes it this computer's name.
+      TParam{"ComputerName", TParamType::Text, {0, nullptr, GetLocalComputerName}, 5, nullptr,
+             nullptr, [](TFiscalPrinter& e) -> std::string { return e.ComputerName; },
+             [](TFiscalPrinter& e, const std::string& v) { e.SetComputerName(v); }, nullptr},
+      TParam{"CurrentDevice", TParamType::Integer, {0}, 6,
              [](TFiscalPrinter& e) -> int32_t { return e.GetLogicDevices().LDIndex; },
              [](TFiscalPrinter& e, int32_t v) { e.GetLogicDevices().LDIndex = v; }, nullptr,
-             nullptr},
-      INT_PARAM("LockTimeout", e.LockTimeout),
-      INT_PARAM("TCPPort", e.TCPPort),
-      TEXT_PARAM("IPAddress", e.IPAddress, e.IPAddress = v),
-      BOOL_PARAM("UseIPAddress", e.UseIPAddress),
-      INT_PARAM("ConnectionType", e.ConnectionType),
-      TEXT_PARAM("EscapeIP", e.EscapeIP, e.EscapeIP = v),
-      INT_PARAM("EscapePort", e.EscapePort),
-      INT_PARAM("EscapeTimeout", e.EscapeTimeout),
-      INT_PARAM("CardPayType", e.CardPayType),
-      BOOL_PARAM("CardPayEnabled", e.CardPayEnabled),
-      TParam{"LogCommands", TParamType::Boolean,
+             nullptr, nullptr},
+      KEPT_INT_PARAM(LockTimeout, 7),
+      INT_PARAM(TCPPort, 211, 8),
+      TEXT_PARAM(IPAddress, "127.0.0.1", 9),
+      BOOL_PARAM(UseIPAddress, false, 10),
+      INT_PARAM(ConnectionType, 0, 11),
+      KEPT_TEXT_PARAM(EscapeIP, 12),
+      KEPT_INT_PARAM(EscapePort, 13),
+      KEPT_INT_PARAM(EscapeTimeout, 14),
+      INT_PARAM(CardPayType, 2, 15),
+      BOOL_PARAM(CardPayEnabled, false, 16),
+      TParam{"LogCommands", TParamType::Boolean, {0}, 17,
              [](TFiscalPrinter&) -> int32_t { return LogCommandsEnabled() ? 1 : 0; },
-             [](TFiscalPrinter&, int32_t v) { ::SetLogCommands(v != 0); }, nullptr, nullptr},
-      TParam{"LogMethods", TParamType::Boolean,
+             [](TFiscalPrinter&, int32_t v) { ::SetLogCommands(v != 0); }, nullptr, nullptr,
+             nullptr},
+      TParam{"LogMethods", TParamType::Boolean, {0}, 18,
              [](TFiscalPrinter&) -> int32_t { return DebugEnabled() ? 1 : 0; },
-             [](TFiscalPrinter&, int32_t v) { SetDebugEnabled(v != 0); }, nullptr, nullptr},
-      BOOL_PARAM("SaleError", e.SaleError),
-      BOOL_PARAM("MobilePayEnabled", e.MobilePayEnabled),
-      INT_PARAM("PayDepartment", e.PayDepartment),
-      INT_PARAM("ParamsPageIndex", e.ParamsPageIndex),
-      INT_PARAM("RealPayDepartment", e.RealPayDepartment),
-      INT_PARAM("WaitForPrintingDelay", e.WaitForPrintingDelay),
-      INT_PARAM("BufferingType", e.BufferingType),
-      TParam{"CommandRetryCount", TParamType::Integer,
+             [](TFiscalPrinter&, int32_t v) { SetDebugEnabled(v != 0); }, nullptr, nullptr,
+             nullptr},
+      KEPT_BOOL_PARAM(SaleError, 19),
+      BOOL_PARAM(MobilePayEnabled, false, 20),
+      INT_PARAM(PayDepartment, 15, 21),
+      INT_PARAM(ParamsPageIndex, 0, 22),
+      INT_PARAM(RealPayDepartment, 1, 23),
+      INT_PARAM(WaitForPrintingDelay, 1000, 24),
+      KEPT_INT_PARAM(BufferingType, 25),
+      // The setter takes 1..100 only. The field is the engine's own, not the data's: a new
+      // engine starts at one attempt (TFiscalPrinterStatusFields).
+      TParam{"CommandRetryCount", TParamType::Integer, {1}, 26,
              [](TFiscalPrinter& e) -> int32_t { return e.CommandRetryCount; },
-             [](TFiscalPrinter& e, int32_t v) { e.SetCommandRetryCount(v); }, nullptr, nullptr},
+             [](TFiscalPrinter& e, int32_t v) { e.SetCommandRetryCount(v); }, nullptr, nullptr,
+             nullptr},
   };
   return params;
 }
 
+#undef INT_PARAM_READ
 #undef INT_PARAM
 #undef BOOL_PARAM
 #undef TEXT_PARAM
+#undef KEPT_INT_PARAM
+#undef KEPT_BOOL_PARAM
+#undef KEPT_TEXT_PARAM
 
-// The order in which they are written.
-constexpr const char* kSaveOrder[] = {
-    "LogOn",         "Timeout",           "BaudRate",          "ComNumber",
-    "ComputerName",  "CurrentDevice",     "LockTimeout",       "TCPPort",
-    "IPAddress",     "UseIPAddress",      "ConnectionType",    "EscapeIP",
-    "EscapePort",    "EscapeTimeout",     "CardPayType",       "CardPayEnabled",
-    "LogCommands",   "LogMethods",        "SaleError",         "MobilePayEnabled",
-    "PayDepartment", "ParamsPageIndex",   "RealPayDepartment", "WaitForPrintingDelay",
-    "BufferingType", "CommandRetryCount",
-};
+// The rows in the order they are written.
+const std::vector<const TParam*>& ParamsInSaveOrder() {
+  static const std::vector<const TParam*> order = [] {
+    std::vector<const TParam*> rows;
+    for (const TParam& p : Params()) rows.push_back(&p);
+    std::sort(rows.begin(), rows.end(),
+              [](const TParam* a, const TParam* b) { return a->SaveRank < b->SaveRank; });
+    return rows;
+  }();
+  return order;
+}
 
-const TParam& ParamByName(const std::string& name) {
-  for (const TParam& p : Params())
-    if (name == p.Name) return p;
-  throw std::logic_error("unknown registry parameter " + name);
+void SetDefault(TFiscalPrinter& engine, const TParam& p) {
+  if (p.Default.Kept) return;
+  if (p.Type != TParamType::Text) {
+    p.SetInt(engine, p.Default.Int);
+  } else {
+    p.SetText(engine, p.Default.Made ? p.Default.Made() : std::string(p.Default.Text));
+  }
 }
 
 }  // namespace
@@ -152,25 +210,13 @@ int32_t TFiscalPrinter::DefaultAdminPassword() { return gDefaultAdminPassword.lo
 
 void TFiscalPrinter::SetDefaultAdminPassword(int32_t value) { gDefaultAdminPassword.store(value); }
 
+TFiscalPrinterData::TFiscalPrinterData() {
+  for (const TParam& p : Params())
+    if (p.Start) p.Start(*this);
+}
+
 void TFiscalPrinter::SetDefaultParams() {
-  SetLogEnabled(false);  // LogOn, LogCommands and LogMethods
-  BaudRate = 1;
-  ComNumber = 1;
-  Timeout = 100;
-  SetComputerName(GetLocalComputerName());
-  GetLogicDevices().LDIndex = 0;
-  TCPPort = 211;
-  IPAddress = "127.0.0.1";
-  UseIPAddress = false;
-  ConnectionType = 0;
-  CardPayType = 2;
-  CardPayEnabled = false;
-  MobilePayEnabled = false;
-  PayDepartment = 15;
-  ParamsPageIndex = 0;
-  RealPayDepartment = 1;
-  WaitForPrintingDelay = 1000;
-  CommandRetryCount = 1;
+  for (const TParam& p : Params()) SetDefault(*this, p);
   if (FCashParamsHooks.SetDefaults) FCashParamsHooks.SetDefaults();
 }
 
@@ -226,12 +272,11 @@ void TFiscalPrinter::SaveRegistryParams() {
     const std::unique_ptr<platform::SettingsKey> key =
         platform::CurrentUserSettings().OpenKey(ParamsKey, true);
     if (!key) throw std::runtime_error(std::string("Не удалось открыть ключ реестра ") + ParamsKey);
-    for (const char* name : kSaveOrder) {
-      const TParam& p = ParamByName(name);
-      if (p.Type == TParamType::Text)
-        key->WriteString(p.Name, p.GetText(*this));
+    for (const TParam* p : ParamsInSaveOrder()) {
+      if (p->Type == TParamType::Text)
+        key->WriteString(p->Name, p->GetText(*this));
       else
-        key->WriteInteger(p.Name, p.GetInt(*this));
+        key->WriteInteger(p->Name, p->GetInt(*this));
     }
   } catch (const std::exception& e) {
     GetLogger().Error(kWriteError, &e);

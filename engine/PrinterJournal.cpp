@@ -49,20 +49,6 @@ std::string TimeText(TDateTime value) {
   return buf;
 }
 
-// Whatever a step raises stops the record and nothing more; the log keeps the reason.
-template <class F>
-void Dropping(TFiscalPrinter& owner, F&& step) {
-  try {
-    step();
-  } catch (const std::exception& e) {
-    try {
-      owner.GetLogger().Error(std::string("Журнал: ") + e.what());
-    } catch (...) {
-    }
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 // ---- Common ground ------------------------------------------------------------------------
@@ -254,7 +240,7 @@ void TPrinterJournal::CommandDone(uint8_t code) {
   if (Owner.ResultCode != 0) return;
   // The command's own properties: the journal's queries overwrite some of them.
   const TFiscalPrinterData command = Owner.SaveProperties();
-  Dropping(Owner, [&] { RecordCommand(code, command); });
+  RecordCommand(code, command);
 }
 
 void TPrinterJournal::RecordCommand(uint8_t code, const TFiscalPrinterData& command) {

@@ -46,8 +46,8 @@ class TPrinterJournal {
   // and the quantity-line switch, working under the system administrator's password; the
   // caller's password is back afterwards however it ends. Failures go to the caller.
   virtual void InitJournal();
-  // After a command: records its lines. Never raises; a failed query ends the record, the
-  // lines added so far stay.
+  // After a command: records its lines. A failed query ends the record and goes to the
+  // caller (the engine logs it; the command stands); the lines added so far stay.
   virtual void CommandDone(uint8_t code);
   // Before a command: for the close of a receipt (85h) takes the subtotal. Failures go to
   // the caller (the command is then not sent); Summ1 is the caller's again in any case.

@@ -372,18 +372,27 @@ void MemorySink::Clear() { Framework::Instance().Clear(this); }
 
 // ---- TLogger ------------------------------------------------------------------------------
 
-TLogger::TLogger(const std::string& category) : category_(category) {}
+TLogger::TLogger(std::string_view category) noexcept {
+  try {
+    category_ = category;
+  } catch (...) {
+  }
+}
 
-void TLogger::Write(logging::Level level, const std::string& message) {
+void TLogger::Write(logging::Level level, std::string_view head, std::string_view separator,
+                    std::string_view tail) noexcept {
   if (!LogEnabled()) return;
   try {
-    logging::Framework::Instance().Write(category_, level, {message});
+    std::string message;
+    message.reserve(head.size() + separator.size() + tail.size());
+    message.append(head).append(separator).append(tail);
+    logging::Framework::Instance().Write(category_, level, {std::move(message)});
   } catch (...) {
     // Logging never breaks the caller.
   }
 }
 
-bool TLogger::IsEnabled(logging::Level level) const {
+bool TLogger::IsEnabled(logging::Level level) const noexcept {
   if (!LogEnabled()) return false;
   try {
     return logging::Framework::Instance().IsEnabled(category_, level);
@@ -392,29 +401,39 @@ bool TLogger::IsEnabled(logging::Level level) const {
   }
 }
 
-void TLogger::Info(const std::string& message) { Write(logging::Level::Info, message); }
-void TLogger::Debug(const std::string& message) { Write(logging::Level::Debug, message); }
+void TLogger::Info(std::string_view message) noexcept { Write(logging::Level::Info, message); }
+void TLogger::Debug(std::string_view message) noexcept { Write(logging::Level::Debug, message); }
 
-void TLogger::Error(const std::string& message, const std::exception* e) {
-  if (!LogEnabled()) return;
-  if (!e) {
+void TLogger::Error(std::string_view message, const std::exception* e) noexcept {
+  if (e)
+    Error(message, std::string_view(e->what()));
+  else
     Write(logging::Level::Error, message);
-    return;
-  }
-  Write(logging::Level::Error, message.empty() ? std::string(e->what()) : message + ": " + e->what());
 }
 
-void TLogger::DebugIfEnabled(const std::string& message) {
+void TLogger::Error(std::string_view message, std::string_view detail) noexcept {
+  if (message.empty())
+    Write(logging::Level::Error, detail);
+  else
+    Write(logging::Level::Error, message, ": ", detail);
+}
+
+void TLogger::DebugIfEnabled(std::string_view message) noexcept {
   if (DebugEnabled()) Write(logging::Level::Debug, message);
 }
 
-void TLogger::LogValue(const std::string& name, const std::string& value) {
-  if (LogEnabled() && DebugEnabled()) Write(logging::Level::Debug, name + ": " + value);
+void TLogger::LogValue(std::string_view name, std::string_view value) noexcept {
+  if (LogEnabled() && DebugEnabled()) Write(logging::Level::Debug, name, ": ", value);
 }
 
-void TLogger::Separator() { Write(logging::Level::Info, std::string(60, '-')); }
+void TLogger::Separator() noexcept {
+  static constexpr char kLine[] =
+      "------------------------------------------------------------";
+  static_assert(sizeof kLine == 61);
+  Write(logging::Level::Info, kLine);
+}
 
-void TLogger::Dump(const char* prefix, std::string_view bytes, const std::vector<bool>* mask) {
+void TLogger::Dump(const char* prefix, std::string_view bytes, const std::vector<bool>* mask) noexcept {
   if (!IsEnabled(logging::Level::Debug)) return;
   try {
     std::vector<std::string> lines;
@@ -432,12 +451,12 @@ void TLogger::Dump(const char* prefix, std::string_view bytes, const std::vector
   }
 }
 
-void TLogger::LogRead(std::string_view bytes) { Dump("<- ", bytes, nullptr); }
-void TLogger::LogWrite(std::string_view bytes) { Dump("-> ", bytes, nullptr); }
-void TLogger::LogWriteMasked(std::string_view bytes, const std::vector<bool>& mask) {
+void TLogger::LogRead(std::string_view bytes) noexcept { Dump("<- ", bytes, nullptr); }
+void TLogger::LogWrite(std::string_view bytes) noexcept { Dump("-> ", bytes, nullptr); }
+void TLogger::LogWriteMasked(std::string_view bytes, const std::vector<bool>& mask) noexcept {
   Dump("-> ", bytes, &mask);
 }
-void TLogger::LogReadMasked(std::string_view bytes, const std::vector<bool>& mask) {
+void TLogger::LogReadMasked(std::string_view bytes, const std::vector<bool>& mask) noexcept {
   Dump("<- ", bytes, &mask);
 }
 

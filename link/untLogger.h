@@ -86,34 +86,41 @@ class MemorySink {
 
 }  // namespace logging
 
+// Logging never breaks the caller: no member throws. A record that cannot be made or written
+// (no memory, a file that fails) is dropped, and the line is built inside, so callers pass
+// its parts and need no guard of their own.
 class TLogger {
  public:
-  explicit TLogger(const std::string& category);
+  // A category that cannot be kept (no memory) leaves the logger writing under the root.
+  explicit TLogger(std::string_view category) noexcept;
 
-  void Info(const std::string& message);
-  void Debug(const std::string& message);
-  // With an exception, its text follows the message: "message: what".
-  void Error(const std::string& message, const std::exception* e = nullptr);
-  void DebugIfEnabled(const std::string& message);
+  void Info(std::string_view message) noexcept;
+  void Debug(std::string_view message) noexcept;
+  // With an exception, its text follows the message: "message: what"; the same with a text.
+  void Error(std::string_view message, const std::exception* e = nullptr) noexcept;
+  void Error(std::string_view message, std::string_view detail) noexcept;
+  void DebugIfEnabled(std::string_view message) noexcept;
   // "%s: %s"; the value is already text here. Only when DebugEnabled too.
-  void LogValue(const std::string& name, const std::string& value);
-  void Separator();
-  void LogRead(std::string_view bytes);
-  void LogWrite(std::string_view bytes);
+  void LogValue(std::string_view name, std::string_view value) noexcept;
+  void Separator() noexcept;
+  void LogRead(std::string_view bytes) noexcept;
+  void LogWrite(std::string_view bytes) noexcept;
   // Dumps with the bytes of password fields shown as "**": mask[i] true means byte i is a
   // password byte; bytes beyond the mask are shown.
-  void LogWriteMasked(std::string_view bytes, const std::vector<bool>& mask);
-  void LogReadMasked(std::string_view bytes, const std::vector<bool>& mask);
+  void LogWriteMasked(std::string_view bytes, const std::vector<bool>& mask) noexcept;
+  void LogReadMasked(std::string_view bytes, const std::vector<bool>& mask) noexcept;
 
   // True when a record of that level would reach a sink; lets callers skip building costly
   // messages.
-  bool IsEnabled(logging::Level level) const;
+  bool IsEnabled(logging::Level level) const noexcept;
 
   const std::string& Category() const { return category_; }
 
  private:
-  void Write(logging::Level level, const std::string& message);
-  void Dump(const char* prefix, std::string_view bytes, const std::vector<bool>* mask);
+  // The record is the pieces joined.
+  void Write(logging::Level level, std::string_view head, std::string_view separator = {},
+             std::string_view tail = {}) noexcept;
+  void Dump(const char* prefix, std::string_view bytes, const std::vector<bool>* mask) noexcept;
   std::string category_;
 };
 

@@ -114,20 +114,14 @@ void ToleAddin::Initialize() {
       if (const auto logOn = key->ReadInteger("LogOn")) SetLogEnabled(*logOn != 0);
     }
   } catch (const std::exception& e) {
-    try {
-      GetLogger().Error("ToleAddin.Initialize", &e);
-    } catch (...) {
-    }
+    GetLogger().Error("ToleAddin.Initialize", &e);
   } catch (...) {
   }
   // Without tables 1C finds no member; the object stays usable through ITamok1C.
   try {
     LoadTables();
   } catch (const std::exception& e) {
-    try {
-      GetLogger().Error("ToleAddin.LoadTables", &e);
-    } catch (...) {
-    }
+    GetLogger().Error("ToleAddin.LoadTables", &e);
   } catch (...) {
   }
 }
@@ -144,12 +138,7 @@ void ToleAddin::LoadTables() {
   if (info) info->Release();
 }
 
-void ToleAddin::Debug(const std::string& line) noexcept {
-  try {
-    GetLogger().Debug(line);
-  } catch (...) {
-  }
-}
+void ToleAddin::Debug(const std::string& line) noexcept { GetLogger().Debug(line); }
 
 // ---- IUnknown -------------------------------------------------------------------------------
 
@@ -426,11 +415,8 @@ HRESULT STDMETHODCALLTYPE ToleAddin::CallAsFunc(long number, VARIANT* result, SA
     Debug("RetValue:" + (result ? ValueText(*result) : std::string()));
     const std::string message = FormatText("Invoke: 0x%.8lx (", static_cast<unsigned long>(hr)) +
                                 platform::SystemErrorMessage(static_cast<uint32_t>(hr)) + ")";
-    try {
-      if (hr != S_OK) GetLogger().Error(message);
-      else GetLogger().Debug(message);
-    } catch (...) {
-    }
+    if (hr != S_OK) GetLogger().Error(message);
+    else GetLogger().Debug(message);
     return hr;
   });
 }

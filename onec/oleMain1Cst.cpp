@@ -119,17 +119,12 @@ TDriver1Cst& TTamok1C::GetDriver() {
   return *driver_;
 }
 
-TLogger& TTamok1C::GetLogger() {
-  if (!logger_) logger_ = std::make_unique<TLogger>(ClassName());
+TLogger& TTamok1C::GetLogger() noexcept {
+  if (!logger_) logger_.emplace(ClassName());
   return *logger_;
 }
 
-void TTamok1C::Log(const std::string& line) noexcept {
-  try {
-    GetLogger().Debug(line);
-  } catch (...) {
-  }
-}
+void TTamok1C::Log(const std::string& line) noexcept { GetLogger().Debug(line); }
 
 // ---- IUnknown, IDispatch, ISupportErrorInfo -------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "automation/ComServer.h"
@@ -61,8 +62,9 @@ class TTamok1C : public tlb::ITamok1C, public ISupportErrorInfo {
 
   // The object's driver, created on first use.
   TDriver1Cst& GetDriver();
-  // The logger, created on first use; its category is the run-time class name.
-  TLogger& GetLogger();
+  // The logger, created on first use; its category is the run-time class name. Neither it
+  // nor the logger's members throw, so the call log needs no guard.
+  TLogger& GetLogger() noexcept;
 
  protected:
   virtual ~TTamok1C();
@@ -83,7 +85,7 @@ class TTamok1C : public tlb::ITamok1C, public ISupportErrorInfo {
 
   std::atomic<ULONG> refs_{1};
   std::unique_ptr<TDriver1Cst> driver_;
-  std::unique_ptr<TLogger> logger_;
+  std::optional<TLogger> logger_;
 };
 
 // 1C's settings array reached through its automation object: Get(i), and Set(5, text).

@@ -2,7 +2,9 @@
 // and the hooks around every command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/FiscalPrinter.h"
@@ -393,6 +395,7 @@ class RecordingHook : public TCommandHook {
   RecordingHook(std::vector<std::string>& log, std::string name) : log_(log), name_(name) {}
   void BeforeCommand(uint8_t code) override {
     log_.push_back(name_ + ".before " + std::to_string(code));
+    if (onBefore) onBefore();
     if (throwBefore) throw EDriverError(-18, "занят");
   }
   void AfterCommand(uint8_t code) override {
@@ -402,6 +405,7 @@ class RecordingHook : public TCommandHook {
   }
   bool throwBefore = false;
   bool throwAfter = false;
+  std::function<void()> onBefore;
   std::function<void()> onAfter;
 
  private:
@@ -479,6 +483,66 @@ TEST_F(HookTest, AfterHookAndPluginFailuresNeverChangeTheResult) {
   EXPECT_EQ(engine->ResultCodeDescription, "Ошибок нет");
   EXPECT_EQ(engine->ECRInput, "02 05 10 1E 00 00 00 0B ");
   EXPECT_EQ(link->sent.size(), 1u);  // nothing repeated
+}
+
+TEST_F(HookTest, AStepsFailureIsLoggedUnderItsName) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"journal", [this] { journal->throwAfter = true; }, "Журнал: сбой"},
+      {"cash link", [this] { cash->throwAfter = true; }, "Cash Control: сбой"},
+      {"plug-in", [this] { pluginAction = [] { throw std::runtime_error("плагин"); }; },
+       "Модули: плагин"},
+      {"plug-in, no std::exception", [this] { pluginAction = [] { throw 5; }; },
+       "Модули: Неизвестная ошибка"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal->throwAfter = cash->throwAfter = false;
+    pluginAction = nullptr;
+    c.arrange();
+    logging::MemorySink sink;
+    SetLogEnabled(true);
+    link->AnswerOk(0x10, ShortStatusPayload());
+    EXPECT_EQ(engine->GetShortECRStatus(), 0);
+    EXPECT_EQ(engine->ResultCodeDescription, "Ошибок нет");
+    const auto messages = sink.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.line), messages.end());
+  }
+}
+
+TEST_F(HookTest, EveryStepSeesThePropertiesTheCommandLeft) {
+  // Each step changes properties, as the commands of its own would; the step after it and
+  // the caller still see those of the caller's command.
+  std::vector<std::string> seen;
+  auto look = [&](const char* who, TMoney price) {
+    seen.push_back(std::string(who) + " " + std::to_string(engine->Price) + " " +
+                   std::to_string(engine->ResultCode) + " " + engine->ECRInput);
+    engine->Price = price;
+    engine->ResultCode = -1;
+    engine->ECRInput = "?";
+  };
+  journal->onBefore = [&] { look("journal.before", 1); };
+  cash->onBefore = [&] { look("cash.before", 2); };
+  pluginAction = [&] { look("plugin", 3); };
+  journal->onAfter = [&] { look("journal.after", 4); };
+  cash->onAfter = [&] { look("cash.after", 5); };
+  engine->Price = 125000;
+  engine->ECRInput = "прежний";
+  link->AnswerOk(0x10, ShortStatusPayload());
+  EXPECT_EQ(engine->GetShortECRStatus(), 0);
+  const std::string dump = "02 05 10 1E 00 00 00 0B ";
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "journal.before 125000 0 прежний", "cash.before 125000 0 прежний",
+                      "plugin 125000 0 прежний", "journal.after 125000 0 " + dump,
+                      "cash.after 125000 0 " + dump}));
+  EXPECT_EQ(link->sent.size(), 1u);
+  EXPECT_EQ(engine->Price, 125000);
+  EXPECT_EQ(engine->ResultCode, 0);
+  EXPECT_EQ(engine->ECRInput, dump);
 }
 
 TEST_F(HookTest, CommandsOfHooksLeaveTheCallersProperties) {

@@ -57,6 +57,42 @@ TEST_F(EngineStateTest, NewEngineShowsItsDefaults) {
   EXPECT_EQ(e.DriverOrNull(), nullptr);
 }
 
+TEST_F(EngineStateTest, ANewEngineAndANewSnapshotStartAtTheRegistryDefaults) {
+  auto expectDefaults = [](const TFiscalPrinterData& d) {
+    EXPECT_EQ(d.Timeout, 100);
+    EXPECT_EQ(d.BaudRate, 1);
+    EXPECT_EQ(d.ComNumber, 1);
+    EXPECT_EQ(d.ConnectionType, 0);
+    EXPECT_EQ(d.TCPPort, 211);
+    EXPECT_EQ(d.IPAddress, "127.0.0.1");
+    EXPECT_FALSE(d.UseIPAddress);
+    EXPECT_EQ(d.CardPayType, 2);
+    EXPECT_FALSE(d.CardPayEnabled);
+    EXPECT_FALSE(d.MobilePayEnabled);
+    EXPECT_EQ(d.PayDepartment, 15);
+    EXPECT_EQ(d.ParamsPageIndex, 0);
+    EXPECT_EQ(d.RealPayDepartment, 1);
+    EXPECT_EQ(d.WaitForPrintingDelay, 1000);
+    EXPECT_EQ(d.ComputerName, "");  // LoadParams makes it this computer's name
+  };
+  {
+    SCOPED_TRACE("new engine");
+    expectDefaults(*engine);
+  }
+  {
+    SCOPED_TRACE("new snapshot");
+    expectDefaults(TFiscalPrinterData());
+  }
+  // Restoring the snapshot that no SaveState filled gives the link settings back as well.
+  engine->Timeout = 250;
+  engine->IPAddress = "10.0.0.7";
+  engine->UseIPAddress = true;
+  ASSERT_EQ(engine->RestoreState(), 0);
+  EXPECT_EQ(engine->Timeout, 100);
+  EXPECT_EQ(engine->IPAddress, "127.0.0.1");
+  EXPECT_FALSE(engine->UseIPAddress);
+}
+
 TEST_F(EngineStateTest, CommandRetryCountTakesOnly1To100) {
   engine->SetCommandRetryCount(100);
   EXPECT_EQ(engine->CommandRetryCount, 100);
