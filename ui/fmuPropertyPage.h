@@ -41,7 +41,7 @@ class TfmPropertyPage : public TPropertyPage2 {
   // LoadPage.
   void UpdatePropertyPage() override;
   // Over the page's own buttons; "Поиск оборудования..." and "Установить параметры" stay off
-  // for connection type 3 (ESCAPE).
+  // while connection type 3 (ESCAPE) is chosen in the list.
   void EnableButtons(bool enable) override;
 
   void FillDevices();
@@ -68,6 +68,9 @@ class TfmPropertyPage : public TPropertyPage2 {
   // the current logical device and the registry.
   void WritePageIntoDriver();
   void StoreDeviceSettings();
+  void CopyIntoActiveDevice();
+  // "Поиск оборудования..." and "Установить параметры" are off while the list shows ESCAPE.
+  void ApplyEscapeRule();
   // A device action whose outcome is shown in the result field, with the buttons off until it
   // has ended: steps give the text, finalSteps run after them in every case, after runs once
   // the text is shown. The driver is called here, on the page's thread, synchronously.
@@ -95,6 +98,8 @@ class TfmPropertyPage : public TPropertyPage2 {
   std::unique_ptr<TParamsDialog> params_;
   int shownDevice_ = -1;  // the device shown in cbDevices before a change
   HWND focused_ = nullptr;  // the button that had the focus when the buttons went off
+  bool buttonsOff_ = false;  // an action runs
+  bool toldNoDevice_ = false;  // the user knows that no device holds the settings
 };
 
 // The page's class for its class factory (the server sets its object count hooks).

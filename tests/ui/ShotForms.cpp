@@ -49,7 +49,7 @@ HWND OpenParams(TShotSession& s) {
   if (!s.Driver) return nullptr;
   ui::TDriver d(s.Driver.Get());
   d.Set(&tlb::ITamok48::put_ParamsPageIndex, Page);
-  auto* form = s.Hold(std::make_shared<ui::TfmParams>(nullptr, d));
+  auto* form = s.Hold(std::make_shared<ui::TfmParams>(d));
   return form->CreateModeless(nullptr);
 }
 
