@@ -582,10 +582,16 @@ class TableGrid : public testing::Test {
     if (col == 0) cell.right = cell.left + int(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0));
     return MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
   }
+  // A press of a mouse button on a cell as the system delivers it: the release is queued by the
+  // time the press is handled (a list view may wait for it), and comes next.
+  static void Press(HWND grid, UINT down, UINT up, int col, int row) {
+    PostMessageW(grid, up, 0, CellPoint(grid, col, row));
+    SendMessageW(grid, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, CellPoint(grid, col, row));
+    Pump();
+  }
   static void RightClick(HWND grid, int col, int row, TMenuItem item) {
     TModalDriver pick([&](DWORD ui) { PickMenuItem(ui, item); });
-    SendMessageW(grid, WM_RBUTTONDOWN, MK_RBUTTON, CellPoint(grid, col, row));
-    SendMessageW(grid, WM_RBUTTONUP, 0, CellPoint(grid, col, row));
+    Press(grid, WM_RBUTTONDOWN, WM_RBUTTONUP, col, row);
     pick.Join();
   }
   // The popup menu from the keyboard, on the current cell.
@@ -618,8 +624,7 @@ TEST_F(TableGrid, TheCellThePopupMenuActsOnIsTheOneShown) {
   EXPECT_EQ(form.CellText(2, 3), L"в ФР 3.2");
 
   // The fixed column: its row, in the current column.
-  SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(grid, 0, 5));
-  SendMessageW(grid, WM_LBUTTONUP, 0, CellPoint(grid, 0, 5));
+  Press(grid, WM_LBUTTONDOWN, WM_LBUTTONUP, 0, 5);
   EXPECT_EQ(form.Col(), 2);
   EXPECT_EQ(form.Row(), 5);
   EXPECT_EQ(ui::SelectedListRow(grid), 4);
