@@ -526,7 +526,8 @@ def gen_relay(t):
     for m, k in entries(t):
         call = m.name if k == 'method' else f'{k}_{m.name}'
         arg = m.param if k == 'method' else 'Value'
-        out.append(f'HRESULT STDMETHODCALLTYPE {cpp_sig(t, m, k)} override {{ return Inner()->{call}({arg}); }}')
+        out.append(f'HRESULT STDMETHODCALLTYPE {cpp_sig(t, m, k)} override '
+                   f'{{ return Inner()->{call}({arg}); }}')
     return '\n'.join(out) + '\n'
 
 

@@ -232,7 +232,8 @@ void TfmPropertyPage::StoreDeviceSettings() {
     toldNoDevice_ = false;
   } else if (!toldNoDevice_) {
     toldNoDevice_ = true;
-    MessageBoxW(Handle(), L"Нет активного логического устройства: настройки сохранены только в параметрах драйвера.",
+    MessageBoxW(Handle(),
+                L"Нет активного логического устройства: настройки сохранены только в параметрах драйвера.",
                 kAppTitle, MB_OK | MB_ICONWARNING);
   }
 }
@@ -443,7 +444,7 @@ void TfmPropertyPage::ShowTables() {
         if (r == 0) {
           {
             // The page's window owns the editors for this call only: the host's own
-            // ShowTablesDlg and ShowPayParams later find its ParentWnd again.
+            // ShowTablesDlg and ShowPayParams later find the host's window there again.
             TParentWndScope owner(d, Handle());
             d.Call(&ITamok48::ShowTablesDlg);
           }
@@ -517,7 +518,8 @@ void TfmPropertyPage::SelectFont() {
   if (!ChooseFontW(&cf)) return;
   TFontData font;
   font.Name = Narrow(lf.lfFaceName);
-  font.Size = cf.iPointSize > 0 ? (cf.iPointSize + 5) / 10 : MulDiv(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight, 72, dpi);
+  const int height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  font.Size = cf.iPointSize > 0 ? (cf.iPointSize + 5) / 10 : MulDiv(height, 72, dpi);
   font.Color = int32_t(cf.rgbColors);
   font.CharSet = lf.lfCharSet;
   font.Bold = lf.lfWeight >= FW_BOLD;

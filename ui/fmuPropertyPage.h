@@ -1,7 +1,8 @@
 #pragma once
 // TfmPropertyPage: the driver's settings page ("Тамок") in the OLE property frame. It edits the
-// current logical device (connection type and its parameters, operator password), selects the
-// active device, and offers the service actions: connection check, the register's exchange
+// active logical device (connection type and its parameters, operator password), whatever
+// device a host's own calls left in the current record, selects the active device, and offers
+// the service actions: connection check, the register's exchange
 // parameters, device search, tables, picture loading, technological reset, extended
 // parameters, plug-ins, about box and font. Everything goes through the driver's automation
 // interface; the page keeps no settings of its own.

@@ -25,8 +25,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout -k 5 120 wineserver -w
 fi
 reg() { timeout -k 5 120 wine reg "$@" >/dev/null 2>&1 </dev/null; }
-reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f || { echo "FAIL $name: wine reg"; exit 1; }
-reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f || { echo "FAIL $name: wine reg"; exit 1; }
+reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f &&
+  reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f ||
+  { echo "FAIL $name: wine reg"; exit 1; }
 # Whatever the prefix started before these values were there (its desktop) ends first.
 timeout -k 5 120 wineserver -w
 # This prefix's server, started here outside any pipe (its background processes would hold a
@@ -36,8 +37,8 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 timeout -k 5 120 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 out=$(mktemp)
-TAMOK_UI_DPI=$dpi timeout -k 5 300 wine "$UI_TESTS" --gtest_color=no --gtest_filter='FontDialog.*' </dev/null |
-  tr -d '\r' >"$out"
+TAMOK_UI_DPI=$dpi timeout -k 5 300 wine "$UI_TESTS" --gtest_color=no --gtest_filter='FontDialog.*' \
+  </dev/null | tr -d '\r' >"$out"
 rc=${PIPESTATUS[0]}
 grep -aE '^\[ *(OK|FAILED|PASSED|RUN) *\]|Failure|Expected|Which is|actual|^  ' "$out" | grep -v '^\[ RUN'
 failed=0

@@ -295,7 +295,8 @@ TEST_F(PageObject, WithNoDeviceLeftTheDriversParametersAreSavedAndThatIsSaidOnce
   }
   ASSERT_TRUE(ActivatePage());
   SelectCombo(Control(pp::cbConnectionType), 0);
-  const wchar_t* notice = L"Нет активного логического устройства: настройки сохранены только в параметрах драйвера.";
+  const wchar_t* notice =
+      L"Нет активного логического устройства: настройки сохранены только в параметрах драйвера.";
   struct TCase {
     DWORD port;
     const wchar_t* shown;

@@ -517,7 +517,8 @@ class TableGrid : public testing::Test {
     TPrinterTable& many = manager_.Tables().Add({"Пароли кассиров и администраторов", 2, 5, 2});
     for (int32_t f = 1; f <= 2; ++f)
       for (int32_t r = 1; r <= 5; ++r) {
-        ::TField& item = many.Fields.Add({2, r, f, f == 1 ? "Пароль" : "Имя", f == 1 ? 4 : 21, f - 1, 0, 99999999});
+        ::TField& item =
+            many.Fields.Add({2, r, f, f == 1 ? "Пароль" : "Имя", f == 1 ? 4 : 21, f - 1, 0, 99999999});
         item.Value = (f == 1 ? "" : "Кассир ") + std::to_string(r);
         register_.Cells[{2, r, f}] = "в ФР " + std::to_string(r) + "." + std::to_string(f);
       }
