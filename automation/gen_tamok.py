@@ -10,6 +10,8 @@ Files written (all derived from the table; none is edited by hand):
   TamokGuids.h          the library, coclass and interface GUIDs as C++ constants
   TamokInterfaces.h     the C++ declarations of the interfaces (namespace tlb)
   TamokVtable.inc       the declarations of every method-table entry, included in TTamok
+  TamokRelay.inc        every method-table entry passed on to another ITamok48, for the tests'
+                        stand-ins that answer a few members themselves
   TamokForwarders.cpp   the bodies of those entries: logging, conversions, the engine call
   TamokMembers.cpp      the member table (DISPID, names, kind, type) for name lookup and checks
   TamokDispatch.cpp     the switch over the DISPIDs behind IDispatch::Invoke
@@ -517,6 +519,18 @@ def gen_vtable(t):
     return '\n'.join(out) + '\n'
 
 
+def gen_relay(t):
+    out = ['// Generated from automation/Tamok.tsv by automation/gen_tamok.py; do not edit.',
+           '// Included inside a class of the tests that derives from tlb::ITamok48 and has',
+           '// Inner(): every entry of the method table passed on to the ITamok48 it gives.']
+    for m, k in entries(t):
+        call = m.name if k == 'method' else f'{k}_{m.name}'
+        arg = m.param if k == 'method' else 'Value'
+        out.append(f'HRESULT STDMETHODCALLTYPE {cpp_sig(t, m, k)} override '
+                   f'{{ return Inner()->{call}({arg}); }}')
+    return '\n'.join(out) + '\n'
+
+
 STORE = {'BOOL': 'StoreBool', 'BSTR': 'StoreText', 'CY': 'StoreCurrency'}
 
 
@@ -808,6 +822,7 @@ def main():
         out('TamokGuids.h', gen_guids(t))
         out('TamokInterfaces.h', gen_interfaces(t))
         out('TamokVtable.inc', gen_vtable(t))
+        out('TamokRelay.inc', gen_relay(t))
         out('TamokForwarders.cpp', gen_forwarders(t))
         out('TamokMembers.cpp', gen_members(t))
         out('TamokDispatch.cpp', gen_dispatch(t))

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/FiscalPrinter.h"
+#include "link/DevicePorts.h"
 #include "link/DriverError.h"
 #include "link/untLogger.h"
 #include "link/PrinterDriver.h"
@@ -48,7 +49,6 @@ constexpr int32_t kMinPollDelay = 10;
 constexpr int32_t kMaxPollDelay = 60000;
 constexpr int32_t kPollSlice = 1000;
 constexpr int32_t kFindDeviceTimeout = 100;
-constexpr int32_t kLastPort = 256;
 constexpr int32_t kLastBaudRate = 6;
 
 std::string Byte(int32_t value) { return std::string(1, char(value & 0xFF)); }
@@ -434,7 +434,7 @@ int32_t TFiscalPrinter::FindDevice() {
     int32_t result = 0;
     bool found = false;
     try {
-      for (int32_t port = 1; port <= kLastPort && !found; ++port) {
+      for (int32_t port = 1; port <= TDevicePorts::MaxPortNumber && !found; ++port) {
         for (int32_t speed = 0; speed <= kLastBaudRate; ++speed) {
           ComNumber = port;
           BaudRate = speed;

@@ -25,7 +25,7 @@ std::optional<int32_t> PortNumber(const std::string& name) {
 
 void TDevicePorts::GetPortNames(TDevicePortList& list) {
   list.clear();
-  for (int32_t i = 1; i <= 256; ++i) list.push_back({"COM " + std::to_string(i), i});
+  for (int32_t i = 1; i <= MaxPortNumber; ++i) list.push_back({"COM " + std::to_string(i), i});
 }
 
 void TDevicePorts::GetSystemPortNames(TDevicePortList& list) {

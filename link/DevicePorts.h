@@ -20,6 +20,9 @@ using TDevicePortList = std::vector<TDevicePort>;
 
 class TDevicePorts {
  public:
+  // The highest COM port number the driver names, searches and keeps in a logical device.
+  static constexpr int32_t MaxPortNumber = 256;
+
   // "COM 1" .. "COM 256" (with the blank), each with its number.
   static void GetPortNames(TDevicePortList& list);
   // The names the system lists ("COM3"), in the order of their numbers, each once; names

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "link/DevicePorts.h"
 #include "link/DriverError.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
@@ -172,7 +173,10 @@ void TLogicDevices::RecordToDevice(TLogicDevice& d) const {
 void TLogicDevices::CheckRecord() const {
   // The register's own speed indexes, 0..9, as its exchange-parameter command takes them.
   if (LDBaudrate < 0 || LDBaudrate > 9) RaiseInvalidPropertyValue("LDBaudRate");
-  if (LDComNumber < 1 || LDComNumber > 32) RaiseInvalidPropertyValue("LDComNumber");
+  // Every port the settings page offers and the device search tries (registers on USB
+  // adapters often sit above COM32).
+  if (LDComNumber < 1 || LDComNumber > TDevicePorts::MaxPortNumber)
+    RaiseInvalidPropertyValue("LDComNumber");
   if (LDConnectionType < 0 || LDConnectionType > 4) RaiseInvalidPropertyValue("LDConnectionType");
   if (LDTCPPort < 1 || LDTCPPort > 65535) RaiseInvalidPropertyValue("LDTCPPort");
 }

@@ -143,7 +143,7 @@ class TLogicDevices {
   void AddLD();
   void DeleteLD();
 
-  // The record's checks of SetParamLD and AddLD: speed 0..6, port 1..32, connection type
+  // The record's checks of SetParamLD and AddLD: speed 0..9, port 1..256, connection type
   // 0..4, TCP port 1..65535.
   void CheckRecord() const;
   void DeviceToRecord(const TLogicDevice& device);

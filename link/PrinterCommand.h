@@ -26,6 +26,8 @@ class TPrinterCommand {
   // Above TPrinterCommands::MaxTimeout the time-out is that bound.
   void SetTimeout(int32_t ms);
   int32_t DefaultTimeout() const { return defaultTimeout_; }
+  // A copy of another table (the settings page's) takes that table's default.
+  void SetDefaultTimeout(int32_t ms) { defaultTimeout_ = ms; }
   TPrinterCommands* Owner() const { return owner_; }
   // Moves the command to the end of another table's list (a command belongs to one table).
   void SetOwner(TPrinterCommands& owner);

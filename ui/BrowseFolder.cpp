@@ -121,7 +121,7 @@ void TBrowseFolderDlg::Initialized(HWND window) {
     if (!FolderName.empty())
       SendMessageW(window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(FolderName.c_str()));
   }
-  if (HelpContext != 0) {
+  if (HelpContext != 0 && !HelpFile.empty()) {
     // At x = 12, with the height and size of the dialog's first push button.
     HWND first = nullptr;
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -163,8 +163,8 @@ LRESULT CALLBACK TBrowseFolderDlg::SubclassProc(HWND window, UINT message, WPARA
   auto* self = static_cast<TBrowseFolderDlg*>(GetPropW(window, kSelfProp));
   if (!self || !self->oldProc_) return DefWindowProcW(window, message, wParam, lParam);
   WNDPROC old = self->oldProc_;
-  if (message == WM_COMMAND && LOWORD(wParam) == kHelpButtonId && self->HelpContext != 0) {
-    WinHelpW(window, nullptr, HELP_CONTEXT, self->HelpContext);
+  if (message == WM_COMMAND && LOWORD(wParam) == kHelpButtonId && self->helpButton_) {
+    WinHelpW(window, self->HelpFile.c_str(), HELP_CONTEXT, self->HelpContext);
     return 0;
   }
   if (message == WM_NCDESTROY) {

@@ -18,7 +18,10 @@ class TBrowseFolderDlg {
   bool DesktopRoot = true;        // folders: from the desktop, else from the drives
   std::wstring DialogText;        // above the tree
   std::wstring FolderName;        // in: the first selection; out: the chosen path or name
-  DWORD HelpContext = 0;          // not 0: a help button that opens this topic
+  // A help button that opens the topic HelpContext of HelpFile, shown only when both are
+  // given: a button that opens nothing is not shown (the driver has no help file).
+  DWORD HelpContext = 0;
+  std::wstring HelpFile;
   TDialogPosition Position = TDialogPosition::dpScreenCenter;
   std::function<void(TBrowseFolderDlg&)> OnInitialized;
   std::function<void(TBrowseFolderDlg&)> OnSelChanged;
@@ -50,7 +53,8 @@ class TBrowseFolderDlg {
 // root ("C:\").
 std::wstring NormalizeFolderName(std::wstring path);
 
-// Picks a computer of the network; on success name becomes the chosen one.
+// Picks a computer of the network; on success name becomes the chosen one. The help context
+// names a topic of no help file: no help button is shown.
 bool BrowseForComputer(HWND owner, std::wstring& name, const std::wstring& title, DWORD helpContext);
 
 }  // namespace ui

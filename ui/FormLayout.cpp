@@ -79,12 +79,21 @@ SIZE TextSize(HWND parent, const wchar_t* text, HFONT font) {
 
 }  // namespace
 
+bool SizedToText(const TControlDef& def) {
+  return def.Kind == TControlKind::Label && (def.Width <= 0 || def.Height <= 0);
+}
+
+SIZE LabelSize(HWND parent, const TControlDef& def, HFONT font) {
+  const SIZE text = TextSize(parent, def.Caption, font);
+  return SIZE{def.Width > 0 ? def.Width : text.cx, def.Height > 0 ? def.Height : text.cy};
+}
+
 HWND CreateControl(HWND parent, const TControlDef& def, HFONT font) {
   int width = def.Width, height = def.Height;
-  if (def.Kind == TControlKind::Label && (width <= 0 || height <= 0)) {
-    SIZE size = TextSize(parent, def.Caption, font);
-    if (width <= 0) width = size.cx;
-    if (height <= 0) height = size.cy;
+  if (SizedToText(def)) {
+    const SIZE size = LabelSize(parent, def, font);
+    width = size.cx;
+    height = size.cy;
   }
   if (def.Kind == TControlKind::HLine) height = 2;
   // A combo box's window height is its dropped-down height.
@@ -98,10 +107,6 @@ HWND CreateControl(HWND parent, const TControlDef& def, HFONT font) {
   if (h && def.Kind == TControlKind::ListView)
     SendMessageW(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   return h;
-}
-
-void CreateControls(HWND parent, std::span<const TControlDef> controls, HFONT font) {
-  for (const TControlDef& def : controls) CreateControl(parent, def, font);
 }
 
 }  // namespace ui

@@ -57,9 +57,13 @@ const wchar_t* ControlClass(TControlKind kind);
 DWORD ControlStyle(TControlKind kind);
 DWORD ControlExStyle(TControlKind kind);
 
-// Creates every control of the table as a child of parent, with font.
-void CreateControls(HWND parent, std::span<const TControlDef> controls, HFONT font);
+// Creates the control of one row as a child of parent, with font.
 HWND CreateControl(HWND parent, const TControlDef& def, HFONT font);
+
+// A label whose row gives no width or no height takes that of its caption in the form's font.
+bool SizedToText(const TControlDef& def);
+// The size such a label has in font (the row's own width or height where it gives one).
+SIZE LabelSize(HWND parent, const TControlDef& def, HFONT font);
 
 // The height of a closed drop-down list is set by its font; the table's height is the design
 // value. How many list rows a combo box shows when dropped down:

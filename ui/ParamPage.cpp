@@ -106,7 +106,9 @@ void TParamPages::UpdatePages() {
 }
 
 void TParamPages::UpdateObjects() {
-  for (TParamPage* p : std::vector<TParamPage*>(pages_)) p->UpdateObject();
+  const std::vector<TParamPage*> pages(pages_);
+  for (TParamPage* p : pages) p->CheckObject();
+  for (TParamPage* p : pages) p->UpdateObject();
 }
 
 void ShowParamPage(TParamPages& pages, HWND host, int index) {

@@ -22,6 +22,9 @@ class TParamPage : public TSizeableForm {
   virtual void UpdatePage() {}
   // Put the page's default values into its controls.
   virtual void SetDefaults() {}
+  // Raises for a value of the controls that UpdateObject could not write, with its field
+  // focused; writes nothing. A host that writes several pages checks them all first.
+  virtual void CheckObject() {}
   // Write the controls into the driver. Raises for a value that cannot be written.
   virtual void UpdateObject() {}
 
@@ -76,6 +79,7 @@ class TParamPages {
   // Gives the page up (the caller owns it again).
   void RemovePage(TParamPage* page);
   void UpdatePages();
+  // Every page checks its values first; only then does every page write.
   void UpdateObjects();
 
   const TDriver& Driver() const { return driver_; }

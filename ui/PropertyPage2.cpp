@@ -87,10 +87,11 @@ HRESULT TPropertyPageImpl2::Activate(HWND parent, LPCRECT rect, BOOL) {
 HRESULT TPropertyPageImpl2::Deactivate() {
   try {
     Active = false;
-    // The window goes with the frame's window; the form's state stays for the next Activate.
+    // The form leaves the frame's window, which may go now, and keeps its own: the dialogs it
+    // keeps (the extended parameters) stay owned by a live window for the next Activate.
     if (HWND h = page_->Handle()) {
       ShowWindow(h, SW_HIDE);
-      DestroyWindow(h);
+      SetParent(h, nullptr);
     }
     return S_OK;
   } catch (...) {

@@ -57,6 +57,8 @@ class TPropertyPageImpl2 {
 
   HRESULT SetPageSite(IPropertyPageSite* site);
   HRESULT Activate(HWND parent, LPCRECT rect, BOOL modal);
+  // Hides the form and takes it out of the frame's window (its parent becomes none): the form
+  // keeps its window, which owns the dialogs it keeps, for the next Activate.
   HRESULT Deactivate();
   HRESULT GetPageInfo(PROPPAGEINFO* info);
   HRESULT SetObjects(ULONG count, IUnknown** objects);

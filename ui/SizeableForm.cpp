@@ -14,6 +14,13 @@ namespace ui {
 
 int FontPixelHeight(int points) { return -MulDiv(points, 96, 72); }
 
+int ScreenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+  if (dc) ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
 TFontHandle::TFontHandle(const TFontData& data) {
   std::wstring name = Wide(data.Name);
   h_ = CreateFontW(FontPixelHeight(data.Size), 0, 0, 0, data.Bold ? FW_BOLD : FW_NORMAL,
@@ -173,6 +180,11 @@ void TSizeableForm::SetFont(const TFontData& font) {
   if (handle_) {
     SendMessageW(handle_, WM_SETFONT, WPARAM(fontHandle_.Get()), FALSE);
     SetFontRecursive(handle_, fontHandle_.Get());
+    for (const auto& [label, def] : textSized_) {
+      if (!IsWindow(label)) continue;
+      const SIZE size = LabelSize(handle_, *def, fontHandle_.Get());
+      SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     InvalidateRect(handle_, nullptr, TRUE);
   }
 }
@@ -311,9 +323,18 @@ INT_PTR TSizeableForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       SetWindowTextW(handle_, layout_.Caption ? layout_.Caption : L"");
       SendMessageW(handle_, WM_SETFONT, WPARAM(fontHandle_.Get()), FALSE);
       ApplyGeometry();
-      CreateControls(handle_, layout_.CommonControls, fontHandle_.Get());
-      CreateControls(handle_, layout_.Controls, fontHandle_.Get());
+      textSized_.clear();
+      for (std::span<const TControlDef> controls : {layout_.CommonControls, layout_.Controls})
+        for (const TControlDef& def : controls) {
+          HWND control = CreateControl(handle_, def, fontHandle_.Get());
+          if (control && SizedToText(def)) textSized_.emplace_back(control, &def);
+        }
       OnCreate();
+      if (HWND focus = InitialFocus()) {
+        // Through the dialog manager, so that a button given the focus is the default one.
+        SendMessageW(handle_, WM_NEXTDLGCTL, WPARAM(focus), TRUE);
+        return FALSE;
+      }
       return TRUE;
     }
     case WM_COMMAND:

@@ -53,6 +53,8 @@ class TFontHandle {
 
 // Font height in pixels at the 96 dpi of the layouts, for a size in points.
 int FontPixelHeight(int points);
+// The screen's dpi (LOGPIXELSY), at which the system's font dialog measures heights.
+int ScreenDpi();
 
 class TSizeableForm {
  public:
@@ -77,7 +79,8 @@ class TSizeableForm {
   HWND Item(int id) const { return handle_ ? GetDlgItem(handle_, id) : nullptr; }
   const TFormDef& Layout() const { return layout_; }
 
-  // The form's font: set on the form and every control in it.
+  // The form's font: set on the form and every control in it; the labels sized to their text
+  // take the size of their text in it.
   const TFontData& Font() const { return font_; }
   virtual void SetFont(const TFontData& font);
   HFONT FontHandle() const { return fontHandle_.Get(); }
@@ -102,6 +105,9 @@ class TSizeableForm {
  protected:
   // The window exists and its controls are created; fill them here.
   virtual void OnCreate() {}
+  // The control that has the focus when the form opens (and is its default button when it is
+  // a button); none: the first control of the tab order.
+  virtual HWND InitialFocus() { return nullptr; }
   // WM_COMMAND from a control or the keyboard; true when handled.
   virtual bool OnCommand(int id, int code, HWND control);
   // WM_NOTIFY; true when handled (result in *result).
@@ -136,6 +142,8 @@ class TSizeableForm {
   TFontHandle fontHandle_;
   HWND focusedButton_ = nullptr;
   std::vector<HWND> disabledButtons_;  // the buttons EnableButtons(false) disabled
+  // The labels sized to their text, with their rows: sized again when the font changes.
+  std::vector<std::pair<HWND, const TControlDef*>> textSized_;
   int busy_ = 0;
 };
 

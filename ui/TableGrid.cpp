@@ -84,6 +84,24 @@ struct TGridHooks {
   static LRESULT CALLBACK Grid(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                DWORD_PTR ref) {
     auto* form = reinterpret_cast<TTableGridForm*>(ref);
+    switch (message) {
+      // The form moves the current cell, and the highlight with it; the list view never
+      // selects a row by itself, so the row shown is always the one "Записать поле" and
+      // "Прочитать поле" act on.
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK:
+        SendMessageW(form->Handle(), WM_TAMOK_GRID_CLICK, 0, lParam);
+        return 0;
+      case WM_RBUTTONUP: {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(window, &at);
+        SendMessageW(form->Handle(), WM_CONTEXTMENU, WPARAM(window), MAKELPARAM(at.x, at.y));
+        return 0;
+      }
+      default: break;
+    }
     const LRESULT r = DefSubclassProc(window, message, wParam, lParam);
     switch (message) {
       case WM_VSCROLL:
@@ -292,6 +310,17 @@ void TTableGridForm::ReadCell() {
   SetWindowTextW(editor_, value.c_str());
 }
 
+void TTableGridForm::ClickCell(POINT at) {
+  SetFocus(editor_);
+  LVHITTESTINFO hit{};
+  hit.pt = at;
+  SendMessageW(GridWindow(), LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  if (hit.iItem < 0) return;
+  // A fixed cell stands for its row: the row's cell in the column of the current cell.
+  const int col = hit.iSubItem >= fixedColumns_ ? hit.iSubItem : std::max(col_, fixedColumns_);
+  SelectCell(col, hit.iItem + 1);
+}
+
 void TTableGridForm::OnGridKey(WPARAM key) {
   const int page = std::max(1, int(SendMessageW(GridWindow(), LVM_GETCOUNTPERPAGE, 0, 0)));
   switch (key) {
@@ -336,14 +365,6 @@ bool TTableGridForm::OnCommand(int id, int code, HWND control) {
 
 bool TTableGridForm::OnNotify(NMHDR* header, LRESULT* result) {
   HWND grid = GridWindow();
-  if (header->hwndFrom == grid && header->code == NM_CLICK) {
-    LVHITTESTINFO hit{};
-    hit.pt = reinterpret_cast<NMITEMACTIVATE*>(header)->ptAction;
-    SendMessageW(grid, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    SetFocus(editor_);
-    if (hit.iItem >= 0) SelectCell(hit.iSubItem, hit.iItem + 1);
-    return true;
-  }
   if (header->hwndFrom == grid && header->code == NM_SETFOCUS) {
     SetFocus(editor_);
     return true;
@@ -367,6 +388,7 @@ INT_PTR TTableGridForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       else OnGridKey(wParam);
       return TRUE;
     case WM_CONTEXTMENU: ShowPopup(lParam); return TRUE;
+    case WM_TAMOK_GRID_CLICK: ClickCell(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return TRUE;
     default: break;
   }
   return TSizeableForm::HandleMessage(message, wParam, lParam);

@@ -8,7 +8,9 @@
 // than the field's value, on Enter (always) and by "Записать поле". A write the register
 // refuses puts the register's value back into the cell, and the error is shown; the selection
 // stays. Keys in the edit box: Up, Down, Page Up, Page Down move between rows; Left and Right
-// at the edge of the text move between columns.
+// at the edge of the text move between columns. A click of either button makes its cell
+// current (a fixed cell: its row's cell in the current column), and the highlighted row is
+// always the current cell's: the cell that the popup menu acts on is the one shown.
 #include <windows.h>
 
 #include <span>
@@ -84,6 +86,8 @@ class TTableGridForm : public TSizeableForm {
   void PlaceEditor() noexcept;
   void ShowStatus();
   void OnGridKey(WPARAM key);
+  // A click of either button on the grid (client coordinates): its cell becomes current.
+  void ClickCell(POINT at);
   void ShowPopup(LPARAM point);
   std::wstring EditorText() const;
 
@@ -99,5 +103,7 @@ class TTableGridForm : public TSizeableForm {
 
 // The message the edit box sends its form for a key that moves or writes (wParam: the key).
 inline constexpr UINT WM_TAMOK_GRID_KEY = WM_APP + 0x120;
+// The message the grid sends its form for a mouse button pressed on it (lParam: the point).
+inline constexpr UINT WM_TAMOK_GRID_CLICK = WM_APP + 0x121;
 
 }  // namespace ui

@@ -10,6 +10,19 @@ std::wstring TDriver::ResultText() const {
   return Format(L"%d: %ls", int(code), ResultCodeDescription().c_str());
 }
 
+TParentWndScope::TParentWndScope(const TDriver& driver, HWND window)
+    : driver_(driver), saved_(driver.Get(&ITamok48::get_ParentWnd)) {
+  driver_.Set(&ITamok48::put_ParentWnd, static_cast<int32_t>(reinterpret_cast<INT_PTR>(window)));
+}
+
+TParentWndScope::~TParentWndScope() {
+  try {
+    driver_.Set(&ITamok48::put_ParentWnd, saved_);
+  } catch (...) {
+    // Only a driver object that refuses every call gets here; nothing is left to put back.
+  }
+}
+
 void RaiseInterfaceError(const TDriver& driver, int32_t code) {
   if (code == 0) return;
   throw EDriverError(code, Narrow(driver.ResultCodeDescription()));

@@ -74,6 +74,21 @@ class TDriver {
   TComPtr<ITamok48> p_;
 };
 
+// The driver's ParentWnd is a window of the settings interface for the length of one call (the
+// tables, the payment settings), and what it was before afterwards: that window goes away with
+// its form, and the host's own calls must not find it there.
+class TParentWndScope {
+ public:
+  TParentWndScope(const TDriver& driver, HWND window);
+  ~TParentWndScope();
+  TParentWndScope(const TParentWndScope&) = delete;
+  TParentWndScope& operator=(const TParentWndScope&) = delete;
+
+ private:
+  const TDriver& driver_;
+  int32_t saved_;
+};
+
 // A non-zero code raises EDriverError with that code and the driver's ResultCodeDescription;
 // 0 does nothing.
 void RaiseInterfaceError(const TDriver& driver, int32_t code);

@@ -130,14 +130,8 @@ bool TfmCashParams::StoreItem() {
   TCashParam& item = params_.Items(params_.ItemIndex);
   params_.Mode = Checked(rbCommonParams) ? cmCommonParams : cmPortParams;
   params_.Enabled = Checked(chbCashControl);
-  int32_t password = 0;
-  const bool passwordOk = TryStrToInt(Text(edtPassword), password);
-  if (passwordOk) {
-    item.Password = password;
-  } else {
-    FocusField(edtPassword);
-    MessageBoxW(Handle(), L"Неверное значение пароля", kAppTitle, MB_OK | MB_ICONERROR);
-  }
+  const bool passwordOk = CheckPassword();
+  if (passwordOk) item.Password = IntValue(edtPassword);
   item.Port = Narrow(Text(edtPort));
   item.Host = Narrow(Text(edtHost));
   item.HeaderLineCount = UpDownPosition(udHeaderLineCount);
@@ -146,6 +140,21 @@ bool TfmCashParams::StoreItem() {
   item.CashProtocol = ComboIndex(cbCashProtocol) == cpPOSControl ? cpPOSControl : cpCashControl;
   item.WareNameLineNumber = UpDownPosition(udWareNameLineNumber);
   return passwordOk;
+}
+
+bool TfmCashParams::CheckPassword() {
+  int32_t password = 0;
+  if (TryStrToInt(Text(edtPassword), password)) return true;
+  FocusField(edtPassword);
+  MessageBoxW(Handle(), L"Неверное значение пароля", kAppTitle, MB_OK | MB_ICONERROR);
+  return false;
+}
+
+void TfmCashParams::CheckObject() {
+  if (params_.Count() == 0) return;
+  if (!CheckPassword()) throw EAbort("Неверное значение пароля");
+  UpDownPosition(udHeaderLineCount);
+  UpDownPosition(udWareNameLineNumber);
 }
 
 void TfmCashParams::UpdateObject() {

@@ -31,8 +31,10 @@ class TfmCashParams : public TParamPage {
   void UpdatePage() override;
   // The defaults into the page's copy (written only by UpdateObject).
   void SetDefaults() override;
+  // A password that is no number is shown (once) and ends with EAbort; so does a line number
+  // that is none (the conversion error).
+  void CheckObject() override;
   // Stores the item shown, then hands the settings back to the driver, which saves them.
-  // A password that is no number is shown (once) and ends the writing with EAbort.
   void UpdateObject() override;
 
   // The page's copy of the settings.
@@ -48,6 +50,9 @@ class TfmCashParams : public TParamPage {
   // The item shown and the page-wide switches into the copy; false when the password was not
   // a number (the item keeps its password; the user has been told).
   bool StoreItem();
+  // Whether the password field holds a number; when not, the field is focused and the user is
+  // told.
+  bool CheckPassword();
 
   TCashParams params_;
   bool ownFile_ = false;  // the driver has no link: the page works on the file itself

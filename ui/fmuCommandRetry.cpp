@@ -36,6 +36,8 @@ void TfmCommandRetry::UpdatePage() {
   SetUpDownPosition(udCommandRetryCount, GetDriver().Get(&ITamok48::get_CommandRetryCount));
 }
 
+void TfmCommandRetry::CheckObject() { UpDownPosition(udCommandRetryCount); }
+
 void TfmCommandRetry::UpdateObject() {
   GetDriver().Set(&ITamok48::put_CommandRetryCount, UpDownPosition(udCommandRetryCount));
 }

@@ -16,6 +16,7 @@ class TfmCommandRetry : public TParamPage {
   TfmCommandRetry();
   static std::span<const TControlDef> Controls();
   void UpdatePage() override;
+  void CheckObject() override;
   void UpdateObject() override;
 
  protected:

@@ -22,6 +22,8 @@ std::span<const TControlDef> TfmLockParams::Controls() { return kControls; }
 
 void TfmLockParams::UpdatePage() { SetInt(edtLockTimeout, GetDriver().Get(&ITamok48::get_LockTimeout)); }
 
+void TfmLockParams::CheckObject() { IntValue(edtLockTimeout); }
+
 void TfmLockParams::UpdateObject() {
   GetDriver().Set(&ITamok48::put_LockTimeout, IntValue(edtLockTimeout));
 }

@@ -17,6 +17,7 @@ class TfmLockParams : public TParamPage {
   static std::span<const TControlDef> Controls();
   void UpdatePage() override;
   // Raises the conversion error for text that is not a decimal integer (the edit is selected).
+  void CheckObject() override;
   void UpdateObject() override;
 };
 

@@ -30,6 +30,8 @@ class TfmLogicDevice : public TSizeableForm {
  protected:
   void OnCreate() override;
   bool OnCommand(int id, int code, HWND control) override;
+  // The dialog opens with "Закрыть" focused.
+  HWND InitialFocus() override { return Item(fmLogicDevice::btnClose); }
 
  private:
   static LRESULT CALLBACK ListKeys(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);

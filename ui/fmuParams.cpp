@@ -43,13 +43,12 @@ constexpr int kPanelWidth = 368, kPanelHeight = 311;
 
 }  // namespace
 
-std::unique_ptr<TParamsDialog> CreateParamsDlg(HWND owner, ITamok48* driver) {
-  return std::make_unique<TfmParams>(owner, TDriver(driver));
+std::unique_ptr<TParamsDialog> CreateParamsDlg(ITamok48* driver) {
+  return std::make_unique<TfmParams>(TDriver(driver));
 }
 
-TfmParams::TfmParams(HWND owner, TDriver driver)
+TfmParams::TfmParams(TDriver driver)
     : TSizeableForm(kLayout),
-      owner_(owner),
       driver_(std::move(driver)),
       pages_(driver_),
       anchors_(kControls, kAnchors, kLayout.ClientWidth, kLayout.ClientHeight) {
@@ -76,7 +75,7 @@ void TfmParams::AddPage(TParamPage* page) {
   layout_.ClientHeight = std::max(layout_.ClientHeight, kLayout.ClientHeight + l.ClientHeight - kPanelHeight);
 }
 
-bool TfmParams::Execute() { return ShowModal(owner_) == IDOK; }
+bool TfmParams::Execute(HWND owner) { return ShowModal(owner) == IDOK; }
 
 void TfmParams::OnCreate() {
   anchors_.Arrange(Handle());
@@ -94,7 +93,6 @@ void TfmParams::OnCreate() {
   pages_.ItemIndex = -1;
   ShowPage(driver_.Get(&ITamok48::get_ParamsPageIndex));
   pages_.UpdatePages();
-  SetFocus(Item(btnOK));
 }
 
 void TfmParams::OnDestroy() { pages_.ItemIndex = -1; }
@@ -140,9 +138,14 @@ bool TfmParams::OnCommand(int id, int code, HWND control) {
 }
 
 void TfmParams::UpdateObjects() {
+  ForEachPage(&TParamPage::CheckObject);
+  ForEachPage(&TParamPage::UpdateObject);
+}
+
+void TfmParams::ForEachPage(void (TParamPage::*step)()) {
   for (int i = 0; i < pages_.Count(); ++i) {
     try {
-      pages_.Items(i)->UpdateObject();
+      (pages_.Items(i)->*step)();
     } catch (...) {
       // The page that could not write comes to the front, with the field it named.
       HWND focus = GetFocus();

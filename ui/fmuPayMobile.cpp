@@ -58,6 +58,11 @@ void TfmPayMobile::UpdatePage() {
   UpdateControls();
 }
 
+void TfmPayMobile::CheckObject() {
+  UpDownPosition(udPayDepartment);
+  UpDownPosition(udRealPayDepartment);
+}
+
 void TfmPayMobile::UpdateObject() {
   const TDriver d = GetDriver();
   d.Set(&ITamok48::put_MobilePayEnabled, Checked(chbPayMobile));
@@ -83,7 +88,7 @@ void TfmPayMobile::ShowPaymentDlg() {
     ~TOnAgain() { EnableWindow(b, TRUE); }
   } again{button};
   const TDriver d = GetDriver();
-  d.Set(&ITamok48::put_ParentWnd, int32_t(reinterpret_cast<INT_PTR>(Handle())));
+  TParentWndScope owner(d, Handle());
   RaiseInterfaceError(d, d.Call(&ITamok48::ShowPayParams));
 }
 

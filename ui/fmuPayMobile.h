@@ -20,6 +20,7 @@ class TfmPayMobile : public TParamPage {
   TfmPayMobile();
   static std::span<const TControlDef> Controls();
   void UpdatePage() override;
+  void CheckObject() override;
   void UpdateObject() override;
 
  protected:

@@ -178,14 +178,23 @@ void TfmPropertyPage::LoadDeviceParams() {
   SendDlgItemMessageW(Handle(), cbConnectionType, CB_SETCURSEL, WPARAM(type), 0);
   ShowConnectionPage(type);
   if (TParamPage* page = CurrentConnectionPage()) page->UpdatePage();
-  EnableWindow(Item(btnFind), type != kEscape);
-  EnableWindow(Item(btnSetBaudRate), type != kEscape);
+  ApplyEscapeRule();
+}
+
+void TfmPropertyPage::ApplyEscapeRule() {
+  // While an action runs its buttons stay off; EnableButtons applies the rule at its end.
+  if (buttonsOff_) return;
+  const bool escape = SendDlgItemMessageW(Handle(), cbConnectionType, CB_GETCURSEL, 0, 0) == kEscape;
+  EnableWindow(Item(btnFind), !escape);
+  EnableWindow(Item(btnSetBaudRate), !escape);
 }
 
 void TfmPropertyPage::LoadPage() {
   const TDriver& d = Driver();
   d.Call(&ITamok48::Disconnect);
-  d.Call(&ITamok48::GetParamLD);
+  // The settings shown are the driver's, that is those of its active device: the active device
+  // becomes the current record, whichever device a host's own EnumLD left there.
+  d.Call(&ITamok48::GetActiveLD);
   FillDevices();
   LoadDeviceParams();
 }
@@ -213,6 +222,24 @@ void TfmPropertyPage::WritePageIntoDriver() {
 
 void TfmPropertyPage::StoreDeviceSettings() {
   const TDriver& d = Driver();
+  // The settings go into the active device, never into one a host's EnumLD left current.
+  // With no device left the driver's own parameters are still saved, and the user is told
+  // once that no device holds them.
+  const bool device = d.Call(&ITamok48::GetActiveLD) == 0;
+  if (device) CopyIntoActiveDevice();
+  RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
+  if (device) {
+    toldNoDevice_ = false;
+  } else if (!toldNoDevice_) {
+    toldNoDevice_ = true;
+    MessageBoxW(Handle(),
+                L"Нет активного логического устройства: настройки сохранены только в параметрах драйвера.",
+                kAppTitle, MB_OK | MB_ICONWARNING);
+  }
+}
+
+void TfmPropertyPage::CopyIntoActiveDevice() {
+  const TDriver& d = Driver();
   d.Set(&ITamok48::put_LDBaudrate, d.Get(&ITamok48::get_BaudRate));
   d.Set(&ITamok48::put_LDComNumber, d.Get(&ITamok48::get_ComNumber));
   d.Set(&ITamok48::put_LDTimeout, d.Get(&ITamok48::get_Timeout));
@@ -224,9 +251,8 @@ void TfmPropertyPage::StoreDeviceSettings() {
   d.Set(&ITamok48::put_LDEscapeIP, d.Get(&ITamok48::get_EscapeIP));
   d.Set(&ITamok48::put_LDEscapePort, d.Get(&ITamok48::get_EscapePort));
   d.Set(&ITamok48::put_LDEscapeTimeout, d.Get(&ITamok48::get_EscapeTimeout));
-  // A device that refuses a value (a COM port it cannot hold, say) is not saved silently.
+  // A device that refuses a value (a TCP port of 0, say) is not saved silently.
   RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
-  RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
 }
 
 void TfmPropertyPage::SaveSettings() {
@@ -252,6 +278,7 @@ void TfmPropertyPage::ShowResult() { SetDlgItemTextW(Handle(), edtResult, Driver
 
 void TfmPropertyPage::EnableButtons(bool enable) {
   if (!Handle()) return;
+  buttonsOff_ = !enable;
   HWND focus = GetFocus();
   for (HWND c = GetWindow(Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (!IsPushButton(c)) continue;
@@ -263,9 +290,7 @@ void TfmPropertyPage::EnableButtons(bool enable) {
     }
   }
   if (!enable) return;
-  const bool escape = OleObject && Driver().Get(&ITamok48::get_ConnectionType) == kEscape;
-  EnableWindow(Item(btnFind), !escape);
-  EnableWindow(Item(btnSetBaudRate), !escape);
+  ApplyEscapeRule();
   if (focused_ && IsWindowEnabled(focused_) && IsWindowVisible(focused_)) SetFocus(focused_);
 }
 
@@ -308,6 +333,7 @@ void TfmPropertyPage::ConnectionTypeChanged() {
   }
   ShowConnectionPage(type);
   if (TParamPage* page = pages.Current()) page->UpdatePage();
+  ApplyEscapeRule();
 }
 
 void TfmPropertyPage::DeviceChanged() {
@@ -370,7 +396,7 @@ void TfmPropertyPage::SetExchangeParameters() {
   d.Set(&ITamok48::put_BaudRate, before);
   StoreDeviceSettings();
   RunResultAction(
-      [before, chosen](const TDriver& d) {
+      [this, before, chosen](const TDriver& d) {
         int32_t r = d.Call(&ITamok48::LockPort);
         if (r == 0) r = d.Call(&ITamok48::Connect);
         if (r == 0) {
@@ -381,9 +407,7 @@ void TfmPropertyPage::SetExchangeParameters() {
         std::wstring text = d.ResultText();
         if (r == 0) {
           // The register talks at the chosen rate now: the device and the registry too.
-          d.Set(&ITamok48::put_LDBaudrate, chosen);
-          RaiseInterfaceError(d, d.Call(&ITamok48::SetParamLD));
-          RaiseInterfaceError(d, d.Call(&ITamok48::SaveParams));
+          StoreDeviceSettings();
         } else {
           d.Set(&ITamok48::put_BaudRate, before);
         }
@@ -418,8 +442,12 @@ void TfmPropertyPage::ShowTables() {
         // of reloading the page afterwards.
         std::wstring text;
         if (r == 0) {
-          d.Set(&ITamok48::put_ParentWnd, static_cast<int32_t>(reinterpret_cast<INT_PTR>(Handle())));
-          d.Call(&ITamok48::ShowTablesDlg);
+          {
+            // The page's window owns the editors for this call only: the host's own
+            // ShowTablesDlg and ShowPayParams later find the host's window there again.
+            TParentWndScope owner(d, Handle());
+            d.Call(&ITamok48::ShowTablesDlg);
+          }
           text = d.ResultText();
           LoadPage();
         } else {
@@ -465,13 +493,15 @@ void TfmPropertyPage::TechnologicalReset() {
 
 void TfmPropertyPage::ExtendedParameters() {
   TButtonsOff off(*this);
-  if (!params_) params_ = CreateParamsDlg(Handle(), Driver().Get());
-  params_->Execute();
+  if (!params_) params_ = CreateParamsDlg(Driver().Get());
+  params_->Execute(Handle());
 }
 
 void TfmPropertyPage::SelectFont() {
+  // The dialog takes and gives font heights at the screen's dpi; the settings keep points.
+  const int dpi = ScreenDpi();
   LOGFONTW lf{};
-  lf.lfHeight = FontPixelHeight(Font().Size);
+  lf.lfHeight = -MulDiv(Font().Size, dpi, 72);
   lf.lfWeight = Font().Bold ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = Font().Italic;
   lf.lfUnderline = Font().Underline;
@@ -488,7 +518,8 @@ void TfmPropertyPage::SelectFont() {
   if (!ChooseFontW(&cf)) return;
   TFontData font;
   font.Name = Narrow(lf.lfFaceName);
-  font.Size = cf.iPointSize > 0 ? cf.iPointSize / 10 : MulDiv(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight, 72, 96);
+  const int height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  font.Size = cf.iPointSize > 0 ? (cf.iPointSize + 5) / 10 : MulDiv(height, 72, dpi);
   font.Color = int32_t(cf.rgbColors);
   font.CharSet = lf.lfCharSet;
   font.Bold = lf.lfWeight >= FW_BOLD;

@@ -1,7 +1,8 @@
 #pragma once
 // TfmPropertyPage: the driver's settings page ("Тамок") in the OLE property frame. It edits the
-// current logical device (connection type and its parameters, operator password), selects the
-// active device, and offers the service actions: connection check, the register's exchange
+// active logical device (connection type and its parameters, operator password), whatever
+// device a host's own calls left in the current record, selects the active device, and offers
+// the service actions: connection check, the register's exchange
 // parameters, device search, tables, picture loading, technological reset, extended
 // parameters, plug-ins, about box and font. Everything goes through the driver's automation
 // interface; the page keeps no settings of its own.
@@ -41,7 +42,7 @@ class TfmPropertyPage : public TPropertyPage2 {
   // LoadPage.
   void UpdatePropertyPage() override;
   // Over the page's own buttons; "Поиск оборудования..." and "Установить параметры" stay off
-  // for connection type 3 (ESCAPE).
+  // while connection type 3 (ESCAPE) is chosen in the list.
   void EnableButtons(bool enable) override;
 
   void FillDevices();
@@ -68,6 +69,9 @@ class TfmPropertyPage : public TPropertyPage2 {
   // the current logical device and the registry.
   void WritePageIntoDriver();
   void StoreDeviceSettings();
+  void CopyIntoActiveDevice();
+  // "Поиск оборудования..." and "Установить параметры" are off while the list shows ESCAPE.
+  void ApplyEscapeRule();
   // A device action whose outcome is shown in the result field, with the buttons off until it
   // has ended: steps give the text, finalSteps run after them in every case, after runs once
   // the text is shown. The driver is called here, on the page's thread, synchronously.
@@ -95,6 +99,8 @@ class TfmPropertyPage : public TPropertyPage2 {
   std::unique_ptr<TParamsDialog> params_;
   int shownDevice_ = -1;  // the device shown in cbDevices before a change
   HWND focused_ = nullptr;  // the button that had the focus when the buttons went off
+  bool buttonsOff_ = false;  // an action runs
+  bool toldNoDevice_ = false;  // the user knows that no device holds the settings
 };
 
 // The page's class for its class factory (the server sets its object count hooks).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/DriverError.h"
+#include "link/untUtil.h"
 #include "ui/ListViewUtil.h"
 #include "ui/TableGrid.h"
 #include "ui/fmuSelTbl.h"
@@ -53,13 +54,15 @@ bool TTableManagerWindows::AskYesNo(const std::string& caption, const std::strin
 }
 
 void ShowTablesDlg(HWND parent, ITamok48* driver) {
+  // A window that is gone cannot own the dialog: that is said before any table is read.
+  if (parent && !IsWindow(parent)) RaiseInvalidPropertyValue("ParentWnd");
   TInterfaceTableDriver tableDriver{TDriver(driver)};
   TTableManagerWindows windows;
   TTableManager manager(tableDriver, &windows);
   manager.ParentWnd = int32_t(reinterpret_cast<INT_PTR>(parent));
   if (!manager.ReadTableStructures()) return;
   TfmTables form(manager);
-  form.ShowModal(parent);
+  if (form.ShowModal(parent) == -1) RaiseError(E_UNKNOWN, Narrow(L"Не удалось показать окно \"Таблицы\"."));
 }
 
 // ---- the tables dialog ----------------------------------------------------------------------

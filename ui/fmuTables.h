@@ -20,7 +20,8 @@ namespace ui {
 
 // Shows the table editors modally, owned by parent, over the driver: reads the structures of
 // the register's tables first; when that run was stopped, nothing is shown. Raises what the
-// driver's interface raises.
+// driver's interface raises, -9 for a parent that is no window (before anything is read) and
+// E_UNKNOWN when the dialog cannot be shown: an editor that never showed is no success.
 void ShowTablesDlg(HWND parent, ITamok48* driver);
 
 // The table manager's driver: the automation interface.

@@ -72,8 +72,10 @@ void TfmTimeouts::ReadCommands() {
   for (int32_t i = 0; i < count; ++i) {
     d.Set(&ITamok48::put_CommandIndex, i);
     RaiseInterfaceError(d, d.Call(&ITamok48::GetCommandParams));
+    // The driver's own default, which "По умолчанию" puts back.
     TPrinterCommand& command = commands_.Add(uint8_t(d.Get(&ITamok48::get_CommandCode) & 0xFF));
     command.SetTimeout(d.Get(&ITamok48::get_CommandTimeout));
+    command.SetDefaultTimeout(d.Get(&ITamok48::get_CommandDefTimeout));
   }
 }
 

@@ -145,6 +145,24 @@ TEST_F(LogicDevices, ShownModallyItClosesWithEscOrDoubleClick) {
   }
 }
 
+TEST_F(LogicDevices, OpensWithCloseFocused) {
+  form_.reset();
+  HWND focus = nullptr, close = nullptr;
+  TModalDriver drive([&](DWORD ui) {
+    HWND w = WaitForThreadWindow(ui, L"Логические устройства");
+    if (!w) return;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(ui, &info)) focus = info.hwndFocus;
+    close = GetDlgItem(w, ld::btnClose);
+    PostCommand(w, IDCANCEL);
+  });
+  ui::ShowLogicDeviceDlg(nullptr, driver_.Get(), TFontData{});
+  ASSERT_TRUE(drive.Join());
+  ASSERT_TRUE(close);
+  EXPECT_EQ(focus, close) << "\"Закрыть\" has the focus, not the name field";
+}
+
 // ---- the engine's picture load with its progress window ------------------------------------
 
 // A 1-bit bitmap file of width x height, all white.

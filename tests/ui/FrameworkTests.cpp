@@ -31,6 +31,7 @@ class TLoggingPage : public ui::TParamPage {
   explicit TLoggingPage(std::string name) : TParamPage(kEmptyPage), name_(std::move(name)) {}
   ~TLoggingPage() override { gLog->push_back("destroy " + name_); }
   void UpdatePage() override { gLog->push_back("update " + name_); }
+  void CheckObject() override { gLog->push_back("check " + name_); }
   void UpdateObject() override { gLog->push_back("write " + name_); }
 
  private:
@@ -48,8 +49,10 @@ TEST(ParamPages, PagesRunInListOrderAndDieWithTheList) {
     pages.UpdatePages();
     pages.UpdateObjects();
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"update a", "update b", "update c", "write a", "write b",
-                                           "write c", "destroy a", "destroy b", "destroy c"}));
+  // Every page checks before any page writes.
+  EXPECT_EQ(log, (std::vector<std::string>{"update a", "update b", "update c", "check a", "check b",
+                                           "check c", "write a", "write b", "write c", "destroy a",
+                                           "destroy b", "destroy c"}));
   gLog = nullptr;
 }
 
@@ -127,6 +130,42 @@ TEST(SizeableForm, ControlsStandWhereTheTableSaysAndTakeTheFormsFont) {
   EXPECT_EQ(lf.lfHeight, ui::FontPixelHeight(12));
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(SendMessageW(form.Item(btn::Edit), WM_GETFONT, 0, 0), LRESULT(set));
+}
+
+// A label sized to its text in the table takes the size of its text in a new font, so that a
+// larger font does not clip it; a label of a given width keeps that width.
+TEST(SizeableForm, LabelsSizedToTheirTextFollowTheFont) {
+  enum : int { Sized = 301, Fixed };
+  const ui::TControlDef labels[] = {
+      {ui::TControlKind::Label, Sized, 8, 8, 0, 0, L"Название устройства:"},
+      {ui::TControlKind::Label, Fixed, 8, 40, 60, 13, L"Список устройств:"},
+  };
+  const ui::TFormDef layout{L"Надписи", 300, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                            WS_EX_DLGMODALFRAME, ui::TFormPosition::ScreenCenter, labels};
+  ui::TSizeableForm form(layout);
+  ASSERT_TRUE(form.CreateModeless(nullptr));
+  auto textSize = [&](const wchar_t* text) {
+    SIZE size{};
+    HDC dc = GetDC(form.Handle());
+    HGDIOBJ old = SelectObject(dc, form.FontHandle());
+    GetTextExtentPoint32W(dc, text, int(wcslen(text)), &size);
+    SelectObject(dc, old);
+    ReleaseDC(form.Handle(), dc);
+    return size;
+  };
+  const SIZE before = textSize(labels[0].Caption);
+  TFontData font = form.Font();
+  font.Size = 16;
+  font.Bold = true;
+  form.SetFont(font);
+  const SIZE after = textSize(labels[0].Caption);
+  ASSERT_GT(after.cx, before.cx) << "a larger font";
+  const RECT sized = ClientRect(form.Item(Sized));
+  EXPECT_EQ(sized.right - sized.left, after.cx);
+  EXPECT_EQ(sized.bottom - sized.top, after.cy);
+  EXPECT_EQ(sized.left, 8) << "it stays where it stands";
+  const RECT fixed = ClientRect(form.Item(Fixed));
+  EXPECT_EQ(fixed.right - fixed.left, 60);
 }
 
 TEST(SizeableForm, AnExceptionOfAHandlerIsShownAndTheFormGoesOn) {
@@ -236,6 +275,25 @@ TEST(About, ShowsTheNameAndTheVersionLinesAndClosesWithOk) {
 }
 
 // ---- folder names ---------------------------------------------------------------------------
+
+// A help button that opens nothing is not shown: a help topic without a help file (the pages
+// name one, the driver has no help file) adds none.
+TEST(BrowseFolder, NoHelpButtonWithoutAHelpFile) {
+  ui::TBrowseFolderDlg dlg;
+  dlg.HelpContext = DWORD(-1);
+  bool initialized = false;
+  std::vector<std::wstring> buttons;
+  dlg.OnInitialized = [&](ui::TBrowseFolderDlg& d) {
+    initialized = true;
+    for (HWND c = GetWindow(d.Window(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (ui::TSizeableForm::IsPushButton(c)) buttons.push_back(Text(c));
+    PostMessageW(d.Window(), WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_FALSE(dlg.Execute());
+  ASSERT_TRUE(initialized) << "the browser opened";
+  EXPECT_FALSE(buttons.empty()) << "its own buttons";
+  for (const std::wstring& b : buttons) EXPECT_EQ(b.find(L"Справка"), std::wstring::npos) << U8(b);
+}
 
 TEST(BrowseFolder, ADriveRootKeepsItsSeparatorOtherFoldersLoseIt) {
   EXPECT_EQ(ui::NormalizeFolderName(L"C:\\"), L"C:\\");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/ui/HostCalls.h"
@@ -108,24 +109,37 @@ TEST_F(MainPage, APageThatCannotWriteKeepsItsTypeShown) {
   EXPECT_TRUE(Visible(timeout));
 }
 
+// ESCAPE stored in the driver or chosen in the list (and not applied yet): the search and the
+// exchange parameters are off, also after another service action (the about box, which saves
+// nothing) has turned the buttons off and on again; another type turns them on.
 TEST_F(MainPage, EscapeKeepsSearchAndExchangeParametersOff) {
-  D().Set(&I::put_ConnectionType, 3);
-  D().Set(&I::put_LDConnectionType, 3);
-  D().Call(&I::SetParamLD);
-  ASSERT_TRUE(ActivatePage());
-  EXPECT_EQ(ComboIndex(Child(Host(), pp::cbConnectionType)), 3);
-  EXPECT_FALSE(Enabled(Child(Host(), pp::btnFind)));
-  EXPECT_FALSE(Enabled(Child(Host(), pp::btnSetBaudRate)));
-  EXPECT_TRUE(Enabled(Child(Host(), pp::btnConnect)));
-  // Another service action turns the buttons off and on again: these two stay off.
-  TModalDriver close([&](DWORD ui) {
-    if (HWND about = WaitForThreadWindow(ui, L"О программе")) PostCommand(about, IDOK);
-  });
-  Click(Child(Host(), pp::btnAbout));
-  ASSERT_TRUE(close.Join());
-  EXPECT_FALSE(Enabled(Child(Host(), pp::btnFind)));
-  EXPECT_FALSE(Enabled(Child(Host(), pp::btnSetBaudRate)));
-  EXPECT_TRUE(Enabled(Child(Host(), pp::btnAbout)));
+  for (const bool stored : {true, false}) {
+    if (stored) {
+      D().Set(&I::put_ConnectionType, 3);
+      D().Set(&I::put_LDConnectionType, 3);
+      D().Call(&I::SetParamLD);
+    } else {
+      D().Set(&I::put_ConnectionType, 0);
+    }
+    ASSERT_TRUE(ActivatePage());
+    if (!stored) SelectCombo(Control(pp::cbConnectionType), 3);
+    EXPECT_EQ(ComboIndex(Child(Host(), pp::cbConnectionType)), 3);
+    EXPECT_FALSE(Enabled(Child(Host(), pp::btnFind))) << stored;
+    EXPECT_FALSE(Enabled(Child(Host(), pp::btnSetBaudRate))) << stored;
+    EXPECT_TRUE(Enabled(Child(Host(), pp::btnConnect)));
+    TModalDriver close([&](DWORD ui) {
+      if (HWND about = WaitForThreadWindow(ui, L"О программе")) PostCommand(about, IDOK);
+    });
+    Click(Child(Host(), pp::btnAbout));
+    ASSERT_TRUE(close.Join());
+    EXPECT_FALSE(Enabled(Child(Host(), pp::btnFind))) << stored;
+    EXPECT_FALSE(Enabled(Child(Host(), pp::btnSetBaudRate))) << stored;
+    EXPECT_TRUE(Enabled(Child(Host(), pp::btnAbout)));
+    SelectCombo(Control(pp::cbConnectionType), 0);
+    EXPECT_TRUE(Enabled(Child(Host(), pp::btnFind))) << stored;
+    EXPECT_TRUE(Enabled(Child(Host(), pp::btnSetBaudRate))) << stored;
+    ASSERT_EQ(page_->Deactivate(), S_OK);
+  }
 }
 
 TEST_F(MainPage, OneDeviceListIsOffTwoAreOn) {
@@ -312,19 +326,30 @@ TEST_F(MainPage, TheTechnologicalResetAsksFirstAndNoIsTheDefault) {
   }
 }
 
-TEST_F(MainPage, TheTablesButtonOpensTheTableEditors) {
+// The editors are owned by the page's window, which the driver's ParentWnd names for that call
+// only: afterwards the host's own ShowTablesDlg and ShowPayParams find its own window there.
+TEST_F(MainPage, TheTablesButtonOpensTheTableEditorsAndGivesParentWndBack) {
   if (!OnFakeRegister()) GTEST_SKIP() << "no fake register";
+  const ui::TFormDef hostsOwn{L"Окно программы", 100, 50};
+  ui::TSizeableForm program(hostsOwn);
+  ASSERT_TRUE(program.CreateModeless(nullptr, false));
+  const int32_t programWnd = int32_t(reinterpret_cast<INT_PTR>(program.Handle()));
+  D().Set(&I::put_ParentWnd, programWnd);
   int rows = -1;
+  HWND owner = nullptr;
   TModalDriver closer([&](DWORD ui) {
     if (HWND w = WaitForThreadWindow(ui, L"Таблицы", 30000)) {
       rows = ListViewCount(GetDlgItem(w, ui::fmTables::ListView));
+      owner = GetWindow(w, GW_OWNER);
       PostCommand(w, IDCANCEL);
     }
   });
   ASSERT_TRUE(ClickAndWait(pp::btnShowTable, 60000));
   ASSERT_TRUE(closer.Join(60000));
   EXPECT_EQ(rows, 2) << "the fake register's tables";
+  EXPECT_EQ(GetAncestor(owner, GA_ROOT), Host()) << "owned by the page";
   EXPECT_EQ(Result(), L"0: Ошибок нет");
+  EXPECT_EQ(D().Get(&I::get_ParentWnd), programWnd);
 }
 
 TEST_F(MainPage, TheServiceButtonsOpenTheirDialogsAndComeBack) {
@@ -369,6 +394,53 @@ TEST_F(MainPage, TheComputerBrowserLeavesTheNameAloneWhenCancelled) {
   Click(Control(cn::btnComputerName));
   ASSERT_TRUE(answer.Join(20000));
   EXPECT_EQ(Text(Control(cn::edtComputerName)), L"SERVER");
+}
+
+// The font dialog opened on the settings font and confirmed unchanged: the size stays, at the
+// screen's dpi whatever it is (tests/scripts/ui_dpi.sh runs this at 120 dpi, in a prefix of its
+// own, with TAMOK_UI_DPI naming it).
+class FontDialog : public TPageTest {
+ protected:
+  void SetUp() override {
+    // A scalable face the prefix has, so that the dialog offers every size.
+    TFontData font;
+    font.Name = "DejaVu Sans";
+    font.Size = 10;
+    TRegistryUtils::SaveFont(font);
+    TPageTest::SetUp();
+  }
+  void TearDown() override {
+    TPageTest::TearDown();
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Korvela\\Font");
+  }
+};
+
+TEST_F(FontDialog, OkWithoutAChangeKeepsTheSizeAtTheScreensDpi) {
+  if (const char* dpi = std::getenv("TAMOK_UI_DPI")) {
+    ASSERT_EQ(ui::ScreenDpi(), std::atoi(dpi)) << "the prefix's LogPixels";
+  }
+  ASSERT_TRUE(ActivatePage());
+  // Twice: a size lost at each OK would show the second time too.
+  for (int round = 0; round < 2; ++round) {
+    std::wstring size;
+    TModalDriver ok([&](DWORD ui) {
+      const ULONGLONG deadline = GetTickCount64() + 10000;
+      while (GetTickCount64() < deadline) {
+        for (const wchar_t* caption : {L"Шрифт", L"Font"})
+          if (HWND w = WaitForThreadWindow(ui, caption, 50, L"#32770")) {
+            size = Text(GetDlgItem(w, 0x472));  // the size box (cmb3)
+            return PostCommand(w, IDOK);
+          }
+      }
+    });
+    Click(Child(Host(), pp::btnFont));
+    ASSERT_TRUE(ok.Join(20000));
+    EXPECT_EQ(size, L"10") << "round " << round << ": the dialog shows the size in points";
+    TFontData saved;
+    TRegistryUtils::LoadFont(saved);
+    EXPECT_EQ(saved.Size, 10) << "round " << round;
+    EXPECT_EQ(saved.Name, "DejaVu Sans");
+  }
 }
 
 TEST_F(MainPage, TheFontDialogCancelledChangesNothing) {

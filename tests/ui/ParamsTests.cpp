@@ -16,6 +16,7 @@
 
 #include "cashlink/CashParams.h"
 #include "link/PrinterCommand.h"
+#include "tests/ui/DriverRelay.h"
 #include "tests/ui/UiFixtures.h"
 #include "ui/ListViewUtil.h"
 #include "ui/fmuCashParams.h"
@@ -80,6 +81,7 @@ class ParamsDialog : public testing::Test {
   }
   void TearDown() override {
     dialog_.reset();
+    relay_.reset();
     driver_.Reset();
     Pump();
     ClearDriverSettings();
@@ -88,7 +90,7 @@ class ParamsDialog : public testing::Test {
   // The dialog opened modelessly on the page index.
   HWND Open(int pageIndex) {
     D().Set(&ITamok48::put_ParamsPageIndex, pageIndex);
-    if (!dialog_) dialog_ = std::make_unique<ui::TfmParams>(nullptr, D());
+    if (!dialog_) dialog_ = std::make_unique<ui::TfmParams>(D());
     return dialog_->CreateModeless(nullptr);
   }
   HWND Dialog() const { return dialog_->Handle(); }
@@ -112,21 +114,30 @@ class ParamsDialog : public testing::Test {
     answer.Join();
     return shown;
   }
-  // Registry value of the driver's parameters, or none.
-  std::optional<DWORD> RegistryParam(const wchar_t* name) {
-    DWORD value = 0, size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Korvela\\Tamok\\Param", name, RRF_RT_REG_DWORD, nullptr,
-                     &value, &size) != ERROR_SUCCESS)
-      return std::nullopt;
-    return value;
-  }
 
   std::unique_ptr<TKeptFile> timeouts_, cash_;
   ui::TComPtr<ITamok48> driver_;
+  std::unique_ptr<TDriverRelay> relay_;  // a stand-in over driver_, when a test needs one
   std::unique_ptr<ui::TfmParams> dialog_;
 };
 
 std::vector<std::wstring> ListBoxLines(HWND list) { return ListItems(list); }
+
+// The row of a command code on the time-out page, and a command's time-out in the driver.
+int RowOf(HWND list, const std::wstring& code) {
+  for (int i = 0; i < ListViewCount(list); ++i)
+    if (ListViewRow(list, i).at(0) == code) return i;
+  return -1;
+}
+
+int32_t DriverTimeout(const ui::TDriver& d, uint8_t code) {
+  for (int32_t i = 0; i < d.Get(&ITamok48::get_CommandCount); ++i) {
+    d.Set(&ITamok48::put_CommandIndex, i);
+    d.Call(&ITamok48::GetCommandParams);
+    if (d.Get(&ITamok48::get_CommandCode) == code) return d.Get(&ITamok48::get_CommandTimeout);
+  }
+  return -1;
+}
 
 // ---- the dialog -----------------------------------------------------------------------------
 
@@ -212,6 +223,71 @@ TEST_F(ParamsDialog, ABadValueIsShownItsPageComesUpAndNothingIsSaved) {
   EXPECT_EQ(RegistryParam(L"LockTimeout"), std::optional<DWORD>(250));
 }
 
+// A value refused on a later page: the pages before it have written nothing either, so that
+// Cancel keeps the driver, its log switch and both files as they were.
+TEST_F(ParamsDialog, ARefusedValueStopsOkBeforeAnyPageWrites) {
+  const int32_t lockTimeout = D().Get(&ITamok48::get_LockTimeout);
+  HWND w = Open(kLog);
+  ASSERT_TRUE(w);
+  Check(PageItem(kLog, ui::fmLogParams::chbComLog), true);
+  SetText(PageItem(kCash, cs::edtHost), L"192.168.0.9");
+  SetText(PageItem(kLock, ui::fmLockParams::edtLockTimeout), L"1234");
+  SetText(PageItem(kTimeouts, to::edtTimeout), L"4000");
+  Click(PageItem(kTimeouts, to::btnSetAll));
+  SetText(PageItem(kRetry, ui::fmCommandRetry::edtCommandRetryCount), L"abc");
+  EXPECT_EQ(ClickOk(), L"'abc' не является целым числом.");
+  ASSERT_TRUE(IsWindow(w)) << "the dialog stays open";
+  EXPECT_EQ(dialog_->PageIndex(), kRetry);
+  EXPECT_EQ(GetFocus(), PageItem(kRetry, ui::fmCommandRetry::edtCommandRetryCount));
+  Click(GetDlgItem(w, pr::btnCancel));
+  ASSERT_FALSE(IsWindow(w));
+  EXPECT_FALSE(D().Get(&ITamok48::get_LogOn));
+  EXPECT_NE(D().Get(&ITamok48::get_CashControlHost), L"192.168.0.9");
+  EXPECT_EQ(D().Get(&ITamok48::get_LockTimeout), lockTimeout);
+  EXPECT_EQ(DriverTimeout(D(), 0x16), 60000);
+  EXPECT_FALSE(std::filesystem::exists(timeouts_->Path())) << "Timeouts.cfg was written";
+  EXPECT_FALSE(std::filesystem::exists(cash_->Path())) << "CashControl.cfg was written";
+}
+
+// The dialog opens with OK focused (Enter accepts), shown modally as the main page shows it.
+TEST_F(ParamsDialog, OpensWithOkFocused) {
+  D().Set(&ITamok48::put_ParamsPageIndex, kLock);
+  ui::TfmParams dialog(D());
+  HWND focus = nullptr, ok = nullptr;
+  TModalDriver close([&](DWORD ui) {
+    if (HWND w = WaitForThreadWindow(ui, L"Дополнительные параметры")) {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      if (GetGUIThreadInfo(ui, &info)) focus = info.hwndFocus;
+      ok = GetDlgItem(w, pr::btnOK);
+      PostCommand(w, IDCANCEL);
+    }
+  });
+  EXPECT_FALSE(dialog.Execute(nullptr));
+  ASSERT_TRUE(close.Join());
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(focus, ok);
+}
+
+// "Параметы оплаты" lends the page's window to the driver's ParentWnd for its call only.
+TEST_F(ParamsDialog, ThePaymentSettingsGiveParentWndBack) {
+  HWND w = Open(kPayMobile);
+  ASSERT_TRUE(w);
+  const ui::TFormDef hostsOwn{L"Окно программы", 100, 50};
+  ui::TSizeableForm program(hostsOwn);
+  ASSERT_TRUE(program.CreateModeless(nullptr, false));
+  const int32_t programWnd = int32_t(reinterpret_cast<INT_PTR>(program.Handle()));
+  D().Set(&ITamok48::put_ParentWnd, programWnd);
+  // Without a payment component the driver says so in a message box.
+  TModalDriver answer([&](DWORD ui) {
+    if (HWND box = WaitForMessageBox(ui, L"Тамок", 3000)) Answer(box, IDOK);
+  });
+  Click(PageItem(kPayMobile, ui::fmPayMobile::btnPaymentDlg));
+  answer.Join();
+  EXPECT_EQ(D().Get(&ITamok48::get_ParentWnd), programWnd);
+  EXPECT_TRUE(Enabled(PageItem(kPayMobile, ui::fmPayMobile::btnPaymentDlg)));
+}
+
 TEST_F(ParamsDialog, PaymentControlsFollowTheirSwitchAndTheRetryCountStaysAtLeastOne) {
   HWND w = Open(kPayMobile);
   ASSERT_TRUE(w);
@@ -252,21 +328,6 @@ TEST_F(ParamsDialog, TextsStandAsTheyAlwaysHave) {
 }
 
 // ---- the time-out page ----------------------------------------------------------------------
-
-int RowOf(HWND list, const std::wstring& code) {
-  for (int i = 0; i < ListViewCount(list); ++i)
-    if (ListViewRow(list, i).at(0) == code) return i;
-  return -1;
-}
-
-int32_t DriverTimeout(const ui::TDriver& d, uint8_t code) {
-  for (int32_t i = 0; i < d.Get(&ITamok48::get_CommandCount); ++i) {
-    d.Set(&ITamok48::put_CommandIndex, i);
-    d.Call(&ITamok48::GetCommandParams);
-    if (d.Get(&ITamok48::get_CommandCode) == code) return d.Get(&ITamok48::get_CommandTimeout);
-  }
-  return -1;
-}
 
 TEST_F(ParamsDialog, TimeoutPageSetsOneCommandAndAllAndOkWritesTheFile) {
   HWND w = Open(kTimeouts);
@@ -353,6 +414,37 @@ TEST_F(ParamsDialog, CancelLeavesTheDriversTimeoutsAlone) {
   w = Open(kTimeouts);
   EXPECT_EQ(ListViewRow(PageItem(kTimeouts, to::ListView), RowOf(PageItem(kTimeouts, to::ListView), L"16")).at(2),
             L"60000");
+}
+
+// A driver whose commands have defaults of their own (another register's): the page shows and
+// restores those, not the built-in ones.
+class TOwnDefaults final : public TDriverRelay {
+ public:
+  using TDriverRelay::TDriverRelay;
+  HRESULT STDMETHODCALLTYPE get_CommandDefTimeout(long* value) override {
+    const HRESULT hr = Inner()->get_CommandDefTimeout(value);
+    if (SUCCEEDED(hr)) *value += 111;
+    return hr;
+  }
+};
+
+TEST_F(ParamsDialog, TimeoutPageTakesTheDriversDefaults) {
+  relay_ = std::make_unique<TOwnDefaults>(driver_);
+  D().Set(&ITamok48::put_ParamsPageIndex, kTimeouts);
+  dialog_ = std::make_unique<ui::TfmParams>(ui::TDriver(relay_.get()));
+  HWND w = dialog_->CreateModeless(nullptr);
+  ASSERT_TRUE(w);
+  HWND list = PageItem(kTimeouts, to::ListView);
+  const int row16 = RowOf(list, L"16");
+  ASSERT_GE(row16, 0);
+  EXPECT_EQ(ListViewRow(list, row16), (std::vector<std::wstring>{L"16", L"60111", L"60000"}));
+  Click(PageItem(kTimeouts, to::btnSetDefaults));
+  for (int i = 0; i < ListViewCount(list); ++i)
+    EXPECT_EQ(ListViewRow(list, i).at(2), ListViewRow(list, i).at(1)) << "row " << i;
+  EXPECT_EQ(ListViewRow(list, row16).at(2), L"60111");
+  EXPECT_EQ(ClickOk(), L"");
+  ASSERT_FALSE(IsWindow(w));
+  EXPECT_EQ(DriverTimeout(D(), 0x16), 60111);
 }
 
 // ---- the cash page --------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // stand-in page site, with the real driver object.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/ui/UiFixtures.h"
 #include "ui/ConnectionPage.h"
 #include "ui/fmuPropertyPage.h"
@@ -9,6 +11,7 @@
 using namespace uitest;
 namespace pp = ui::fmPropertyPage;
 namespace cn = ui::fmConnection;
+using I = tlb::ITamok48;
 
 namespace {
 
@@ -94,7 +97,9 @@ TEST_F(PageObject, AChangeWhileInactiveMarksNothing) {
   ASSERT_TRUE(ActivatePage());
   HWND password = Child(Host(), pp::edtPassword);
   ASSERT_EQ(page_->Deactivate(), S_OK);
-  EXPECT_FALSE(IsWindow(password)) << "the page's window left the frame";
+  EXPECT_FALSE(IsChild(Host(), password)) << "the page's window left the frame";
+  EXPECT_FALSE(IsWindowVisible(password));
+  EXPECT_TRUE(IsWindow(password)) << "the page keeps its window for the next Activate";
   EXPECT_EQ(page_->IsPageDirty(), S_FALSE);
   EXPECT_TRUE(site_.Flags.empty());
   // Activated again, the page reads the driver again.
@@ -224,17 +229,121 @@ TEST_F(PageObject, WithoutAnObjectTheButtonsSayWhyAndThePageGoesOn) {
   EXPECT_EQ(page_->Deactivate(), S_OK);
 }
 
-TEST_F(PageObject, APortTheDeviceCannotHoldFailsApplyInsteadOfVanishing) {
+// Registers on USB adapters often sit above COM32: every port the page offers is saved.
+TEST_F(PageObject, EveryPortThePageOffersIsSaved) {
   ASSERT_TRUE(ActivatePage());
   SelectCombo(Control(pp::cbConnectionType), 0);
-  SelectCombo(Control(cn::cbComNumber), 6);
-  ASSERT_EQ(page_->Apply(), S_OK);
-  SelectCombo(Control(cn::cbComNumber), 32);  // COM 33: a logical device holds ports 1..32
+  for (const DWORD port : {33u, 256u, 1u}) {
+    SelectCombo(Control(cn::cbComNumber), int(port) - 1);
+    std::wstring shown;
+    EXPECT_EQ(ApplyAnswering(&shown), S_OK) << port;
+    EXPECT_EQ(shown, L"") << port << ": " << U8(shown);
+    EXPECT_EQ(RegistryDeviceValues(L"ComNumber"), std::vector<DWORD>{port});
+    EXPECT_EQ(D().Get(&tlb::ITamok48::get_LDComNumber), int32_t(port));
+  }
+  // A value the device cannot hold still fails Apply, and the stored one stays.
+  SelectCombo(Control(pp::cbConnectionType), 1);
+  SetText(Control(cn::edtTCPPort), L"0");
   std::wstring shown;
   EXPECT_TRUE(FAILED(ApplyAnswering(&shown)));
-  EXPECT_NE(shown.find(L"LDComNumber"), std::wstring::npos) << U8(shown);
+  EXPECT_NE(shown.find(L"LDTCPPort"), std::wstring::npos) << U8(shown);
   EXPECT_EQ(page_->IsPageDirty(), S_OK);
-  EXPECT_EQ(RegistryDeviceValues(L"ComNumber"), std::vector<DWORD>{7}) << "the stored port stays";
+  EXPECT_EQ(RegistryDeviceValues(L"TCPPort").size(), 1u);
+  EXPECT_NE(RegistryDeviceValues(L"TCPPort"), std::vector<DWORD>{0}) << "the stored port stays";
+}
+
+// The number and port of every logical device.
+std::map<int32_t, int32_t> DevicePorts(const ui::TDriver& d) {
+  std::map<int32_t, int32_t> ports;
+  for (int32_t i = 0; i < d.Get(&I::get_LDCount); ++i) {
+    d.Set(&I::put_LDIndex, i);
+    EXPECT_EQ(d.Call(&I::EnumLD), 0);
+    ports[d.Get(&I::get_LDNumber)] = d.Get(&I::get_LDComNumber);
+  }
+  return ports;
+}
+
+// A host lists the devices (EnumLD) without making another one active, before the page loads
+// and again before it saves: the page shows and saves the active device all the same.
+TEST_F(PageObject, ThePageShowsAndSavesTheActiveDeviceWhateverTheHostEnumerated) {
+  const ui::TDriver d = D();
+  d.Set(&I::put_LDName, L"Второй");
+  d.Set(&I::put_LDComNumber, 2);
+  ASSERT_EQ(d.Call(&I::AddLD), 0);
+  const int32_t second = d.Get(&I::get_LDNumber);
+  ASSERT_EQ(DevicePorts(d), (std::map<int32_t, int32_t>{{1, 1}, {second, 2}}));
+  ASSERT_EQ(d.Get(&I::get_LDNumber), second) << "the host's loop ended on the second device";
+
+  ASSERT_TRUE(ActivatePage());
+  EXPECT_EQ(ComboIndex(Child(Host(), pp::cbDevices)), 0) << "the active device is shown";
+  SelectCombo(Control(pp::cbConnectionType), 0);
+  SelectCombo(Control(cn::cbComNumber), 4);  // COM 5
+  DevicePorts(d);
+  ASSERT_EQ(page_->Apply(), S_OK);
+  EXPECT_EQ(DevicePorts(d), (std::map<int32_t, int32_t>{{1, 5}, {second, 2}}));
+  EXPECT_EQ(RegistryDeviceValues(L"ComNumber"), (std::vector<DWORD>{5, 2}));
+}
+
+// With every logical device deleted the page still saves the driver's own parameters, and says
+// once that no device holds them.
+TEST_F(PageObject, WithNoDeviceLeftTheDriversParametersAreSavedAndThatIsSaidOnce) {
+  const ui::TDriver d = D();
+  while (d.Get(&I::get_LDCount) > 0) {
+    d.Set(&I::put_LDIndex, 0);
+    ASSERT_EQ(d.Call(&I::EnumLD), 0);
+    ASSERT_EQ(d.Call(&I::DeleteLD), 0);
+  }
+  ASSERT_TRUE(ActivatePage());
+  SelectCombo(Control(pp::cbConnectionType), 0);
+  const wchar_t* notice =
+      L"Нет активного логического устройства: настройки сохранены только в параметрах драйвера.";
+  struct TCase {
+    DWORD port;
+    const wchar_t* shown;
+  };
+  for (const TCase c : {TCase{41, notice}, TCase{42, L""}}) {
+    SelectCombo(Control(cn::cbComNumber), int(c.port) - 1);
+    std::wstring shown;
+    EXPECT_EQ(ApplyAnswering(&shown), S_OK) << c.port;
+    EXPECT_EQ(shown, c.shown) << c.port;
+    EXPECT_EQ(RegistryParam(L"ComNumber"), std::optional<DWORD>(c.port));
+    EXPECT_EQ(page_->IsPageDirty(), S_FALSE);
+  }
+  EXPECT_EQ(d.Get(&I::get_LDCount), 0);
+}
+
+// The extended parameters dialog, kept by the page, opens again after Deactivate, and owned by
+// the frame that shows the page now, also after a frame that went without deactivating it.
+TEST_F(PageObject, TheKeptExtendedParametersOpenOwnedByTheFrameShownNow) {
+  const ui::TFormDef otherFrame{L"Свойства Тамок", 446, 440};
+  ui::TSizeableForm other(otherFrame);
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) {
+      // This frame goes with the page still active in it; the next one activates the page.
+      host_.reset();
+      ASSERT_TRUE(other.CreateModeless(nullptr));
+      RECT r{8, 8, 8 + 430, 8 + 391};
+      ASSERT_EQ(page_->Activate(other.Handle(), &r, TRUE), S_OK);
+      ASSERT_EQ(page_->Show(SW_SHOW), S_OK);
+    } else {
+      ASSERT_TRUE(ActivatePage());
+    }
+    HWND frame = round == 2 ? other.Handle() : Host();
+    HWND owner = nullptr;
+    TModalDriver close([&](DWORD ui) {
+      if (HWND w = WaitForThreadWindow(ui, L"Дополнительные параметры")) {
+        owner = GetWindow(w, GW_OWNER);
+        PostCommand(w, IDCANCEL);
+      }
+    });
+    Click(Child(frame, pp::btnExtended));
+    ASSERT_TRUE(close.Join());
+    EXPECT_TRUE(owner) << "round " << round << ": the dialog opened";
+    EXPECT_EQ(GetAncestor(owner, GA_ROOT), frame) << "round " << round;
+    if (round == 0) {
+      ASSERT_EQ(page_->Deactivate(), S_OK);
+    }
+  }
 }
 
 }  // namespace

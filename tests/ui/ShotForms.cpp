@@ -10,6 +10,7 @@
 #include "tests/fakes/ControlHost.h"
 #include "tests/fakes/TestBitmaps.h"
 #include "tests/ui/DriverFixture.h"
+#include "tests/ui/MemoryTables.h"
 #include "tests/ui/UiHarness.h"
 #include "ui/fmuAbout.h"
 #include "ui/fmuDeviceSearch.h"
@@ -49,39 +50,14 @@ HWND OpenParams(TShotSession& s) {
   if (!s.Driver) return nullptr;
   ui::TDriver d(s.Driver.Get());
   d.Set(&tlb::ITamok48::put_ParamsPageIndex, Page);
-  auto* form = s.Hold(std::make_shared<ui::TfmParams>(nullptr, d));
+  auto* form = s.Hold(std::make_shared<ui::TfmParams>(d));
   return form->CreateModeless(nullptr);
 }
 
 // ---- the table editors over a model filled here (no register) -------------------------------
 
-// The manager's driver for pictures: no register behind it.
-class TNoRegister final : public TTableDriver {
- public:
-  void SetTableNumber(int32_t) override {}
-  void SetRowNumber(int32_t) override {}
-  void SetFieldNumber(int32_t) override {}
-  void SetValueOfFieldString(const std::string&) override {}
-  int32_t GetTableStruct() override { return -1; }
-  int32_t GetFieldStruct() override { return -1; }
-  int32_t ReadTable() override { return -1; }
-  int32_t WriteTable() override { return -1; }
-  int32_t InitTable() override { return -1; }
-  int32_t GetResultCode() override { return -1; }
-  std::string GetResultCodeDescription() override { return "Нет связи"; }
-  std::string GetTableName() override { return {}; }
-  int32_t GetRowNumber() override { return 0; }
-  int32_t GetFieldNumber() override { return 0; }
-  std::string GetFieldName() override { return {}; }
-  bool GetFieldType() override { return false; }
-  int32_t GetFieldSize() override { return 0; }
-  int32_t GetMINValueOfField() override { return 0; }
-  int32_t GetMAXValueOfField() override { return 0; }
-  std::string GetValueOfFieldString() override { return {}; }
-};
-
 struct TTablesShot {
-  TNoRegister driver;
+  TMemoryTables driver;  // no register behind the pictures
   TTableManager manager{driver};
   std::shared_ptr<ui::TSizeableForm> form;
 

@@ -12,12 +12,15 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/ui/MemoryTables.h"
 #include "tests/ui/UiFixtures.h"
 #include "ui/ListViewUtil.h"
 #include "ui/TableGrid.h"
 #include "ui/fmuSelTbl.h"
 #include "ui/fmuProgress.h"
+#include "ui/fmuTable.h"
 #include "ui/fmuTables.h"
+#include "ui/fmuVTable.h"
 
 using namespace uitest;
 using tlb::ITamok48;
@@ -427,6 +430,29 @@ TEST_F(TablesDialog, ShowTablesDlgOfTheDriverOpensTheListAndGivesZero) {
 // Stopping a read opens no editor, whichever way the progress window is told: its "Отмена",
 // Esc, Alt+F4 (SC_CLOSE) and WM_CLOSE all act as the cancel (the question comes and the window
 // stays for its run). A close of the busy tables dialog meanwhile does nothing.
+// A window that is gone cannot own the editors: ShowTablesDlg says so, before it reads a
+// single table, instead of reading them all and giving 0 for a dialog that never showed.
+TEST_F(TablesDialog, ShowTablesDlgWithAWindowThatIsGoneFailsBeforeReading) {
+  form_.reset();
+  const ui::TFormDef layout{L"Окно программы", 100, 50};
+  HWND gone = nullptr;
+  {
+    ui::TSizeableForm program(layout);
+    gone = program.CreateModeless(nullptr, false);
+  }
+  ASSERT_TRUE(gone);
+  ASSERT_FALSE(IsWindow(gone));
+  D().Set(&ITamok48::put_ParentWnd, int32_t(reinterpret_cast<INT_PTR>(gone)));
+  // Should the dialog show after all, it is closed, so that the test fails instead of hanging.
+  TModalDriver closer([&](DWORD ui) {
+    if (HWND w = WaitForThreadWindow(ui, L"Таблицы", 3000)) PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(D().Call(&ITamok48::ShowTablesDlg), -9);
+  closer.Join(kRunMs);
+  EXPECT_EQ(D().ResultCodeDescription(), L"Неверное значение свойства ParentWnd.");
+  EXPECT_EQ(reg_->Requests(), std::vector<std::string>{}) << "no table was read";
+}
+
 TEST_F(TablesDialog, StoppingTheReadOpensNoEditor) {
   struct TCase {
     const char* name;
@@ -468,6 +494,123 @@ TEST_F(TablesDialog, StoppingTheReadOpensNoEditor) {
     ASSERT_TRUE(IsWindow(form_->Handle())) << "the tables dialog was closed underneath its run";
     EXPECT_TRUE(Enabled(Button(tb::btnOpen)));
     EXPECT_TRUE(IsWindowEnabled(form_->Handle())) << "the progress window gave the form back";
+  }
+}
+
+// ---- the grid over tables held here (no register) -------------------------------------------
+
+// Picks the item at position (from 0) of the popup menu that the UI thread shows, by its keys.
+void PickMenuItem(DWORD ui, int position) {
+  HWND menu = WaitForThreadWindow(ui, L"", kWaitMs, L"#32768");
+  if (!menu) return;
+  for (int i = 0; i <= position; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+enum TMenuItem { kWriteField, kReadField };
+
+class TableGrid : public testing::Test {
+ protected:
+  // Table 2: five rows of a number and a text; table 1: one row of four numbers. The register
+  // holds other values than the model, so that a read shows where it went.
+  void SetUp() override {
+    TPrinterTable& many = manager_.Tables().Add({"Пароли кассиров и администраторов", 2, 5, 2});
+    for (int32_t f = 1; f <= 2; ++f)
+      for (int32_t r = 1; r <= 5; ++r) {
+        ::TField& item =
+            many.Fields.Add({2, r, f, f == 1 ? "Пароль" : "Имя", f == 1 ? 4 : 21, f - 1, 0, 99999999});
+        item.Value = (f == 1 ? "" : "Кассир ") + std::to_string(r);
+        register_.Cells[{2, r, f}] = "в ФР " + std::to_string(r) + "." + std::to_string(f);
+      }
+    TPrinterTable& one = manager_.Tables().Add({"Тип и режим кассы", 1, 1, 4});
+    for (int32_t f = 1; f <= 4; ++f) {
+      ::TField& item = one.Fields.Add({1, 1, f, "Поле " + std::to_string(f), 1, 0, 0, 99});
+      item.Value = std::to_string(f);
+      register_.Cells[{1, 1, f}] = "в ФР 1." + std::to_string(f);
+    }
+  }
+  // The middle of a cell of the grid, in its client coordinates.
+  static LPARAM CellPoint(HWND grid, int col, int row) {
+    RECT cell{};
+    cell.top = col;
+    cell.left = LVIR_BOUNDS;
+    SendMessageW(grid, LVM_GETSUBITEMRECT, WPARAM(row - 1), reinterpret_cast<LPARAM>(&cell));
+    if (col == 0) cell.right = cell.left + int(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0));
+    return MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  }
+  // A press of a mouse button on a cell as the system delivers it: the release is queued by the
+  // time the press is handled (a list view may wait for it), and comes next.
+  static void Press(HWND grid, UINT down, UINT up, int col, int row) {
+    PostMessageW(grid, up, 0, CellPoint(grid, col, row));
+    SendMessageW(grid, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, CellPoint(grid, col, row));
+    Pump();
+  }
+  static void RightClick(HWND grid, int col, int row, TMenuItem item) {
+    TModalDriver pick([&](DWORD ui) { PickMenuItem(ui, item); });
+    Press(grid, WM_RBUTTONDOWN, WM_RBUTTONUP, col, row);
+    pick.Join();
+  }
+  // The popup menu from the keyboard, on the current cell.
+  static void MenuKey(HWND editor, TMenuItem item) {
+    TModalDriver pick([&](DWORD ui) { PickMenuItem(ui, item); });
+    SendMessageW(editor, WM_CONTEXTMENU, WPARAM(editor), LPARAM(-1));
+    pick.Join();
+  }
+
+  TMemoryTables register_;
+  TTableManager manager_{register_};
+};
+
+// A right click, or a click on a fixed cell, makes that cell (or that row's cell in the current
+// column) the current one with the highlight on its row: the popup menu's "Прочитать поле" and
+// "Записать поле" act on the cell shown.
+TEST_F(TableGrid, TheCellThePopupMenuActsOnIsTheOneShown) {
+  ui::TfmTable form(manager_, *manager_.Tables().FindByNumber(2));
+  ASSERT_TRUE(form.CreateModeless(nullptr));
+  HWND grid = form.Item(gr::Grid);
+  ASSERT_EQ(form.Col(), 1);
+  ASSERT_EQ(form.Row(), 1);
+
+  RightClick(grid, 2, 3, kReadField);
+  EXPECT_EQ(register_.Calls, std::vector<std::string>{"read 2.3.2"});
+  EXPECT_EQ(form.Col(), 2);
+  EXPECT_EQ(form.Row(), 3);
+  EXPECT_EQ(ui::SelectedListRow(grid), 2) << "the highlight is on the current cell's row";
+  EXPECT_EQ(Text(form.Editor()), L"в ФР 3.2");
+  EXPECT_EQ(form.CellText(2, 3), L"в ФР 3.2");
+
+  // The fixed column: its row, in the current column.
+  Press(grid, WM_LBUTTONDOWN, WM_LBUTTONUP, 0, 5);
+  EXPECT_EQ(form.Col(), 2);
+  EXPECT_EQ(form.Row(), 5);
+  EXPECT_EQ(ui::SelectedListRow(grid), 4);
+  SetText(form.Editor(), L"Петров");
+  MenuKey(form.Editor(), kWriteField);
+  EXPECT_EQ(register_.Calls, (std::vector<std::string>{"read 2.3.2", "write 2.5.2=" + Cp1251(L"Петров")}));
+  EXPECT_EQ(form.CellText(2, 5), L"Петров");
+
+  // A right click on a fixed cell: that row, in the current column.
+  RightClick(grid, 0, 1, kReadField);
+  EXPECT_EQ(register_.Calls.back(), "read 2.1.2");
+  EXPECT_EQ(form.Row(), 1);
+  EXPECT_EQ(ui::SelectedListRow(grid), 0);
+}
+
+// In the one-row editor the field's number and name are fixed: a click on them makes that
+// field's value current.
+TEST_F(TableGrid, TheOneRowEditorTakesTheFieldOfAClickedName) {
+  ui::TfmVTable form(manager_, *manager_.Tables().FindByNumber(1));
+  ASSERT_TRUE(form.CreateModeless(nullptr));
+  HWND grid = form.Item(gr::Grid);
+  ASSERT_EQ(form.Row(), 1);
+  for (const int fixed : {0, 1}) {
+    const int field = 3 + fixed;
+    RightClick(grid, fixed, field, kReadField);
+    EXPECT_EQ(register_.Calls.back(), "read 1.1." + std::to_string(field)) << fixed;
+    EXPECT_EQ(form.Col(), 2);
+    EXPECT_EQ(form.Row(), field);
+    EXPECT_EQ(ui::SelectedListRow(grid), field - 1);
+    EXPECT_EQ(Text(form.Editor()), L"в ФР 1." + std::to_wstring(field));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/ui/UiFixtures.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "fakes/FakeControl.h"
@@ -42,6 +43,14 @@ std::vector<DWORD> RegistryDeviceValues(const std::wstring& name) {
     RegCloseKey(key);
   }
   return values;
+}
+
+std::optional<DWORD> RegistryParam(const wchar_t* name) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Korvela\\Tamok\\Param", name, RRF_RT_REG_DWORD, nullptr,
+                   &value, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return value;
 }
 
 TFakeRegister::TFakeRegister() {
@@ -115,13 +124,19 @@ HWND TPageTest::ActivatePage() {
 
 HRESULT TPageTest::ApplyAnswering(std::wstring* shown) {
   std::wstring text;
+  std::atomic<bool> applied{false};
   TModalDriver answer([&](DWORD ui) {
-    if (HWND box = WaitForMessageBox(ui, L"Тамок", 3000)) {
-      text = MessageBoxText(box);
-      Answer(box, IDOK);
-    }
+    // Until a box comes or Apply has returned without one.
+    const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+    while (!applied && GetTickCount64() < deadline)
+      if (HWND box = WaitForMessageBox(ui, L"Тамок", 20)) {
+        text = MessageBoxText(box);
+        Answer(box, IDOK);
+        return;
+      }
   });
   const HRESULT hr = page_->Apply();
+  applied = true;
   answer.Join();
   if (shown) *shown = text;
   return hr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ namespace uitest {
 void ClearDriverSettings();
 // Every REG_DWORD value of that name below the logical devices' key.
 std::vector<DWORD> RegistryDeviceValues(const std::wstring& name);
+// A REG_DWORD of the driver's parameters (HKCU\Software\Korvela\Tamok\Param), or none.
+std::optional<DWORD> RegistryParam(const wchar_t* name);
 
 // The fake register of the test script that answers at 4800 bit/s only (TAMOK_UI_FIXED_COM,
 // TAMOK_UI_FIXED_CONTROL): its COM port and control port; skip the test when there is none.

@@ -274,7 +274,7 @@ TEST_F(ConnectionTest, LogicalDeviceOperationsGiveTheListsErrors) {
   engine->SetLDIndex(5);
   EXPECT_EQ(engine->EnumLD(), E_INVALIDPARAM);
   EXPECT_EQ(engine->ResultCodeDescription, "Неверное значение свойства LDIndex.");
-  engine->SetLDComNumber(33);
+  engine->SetLDComNumber(257);
   EXPECT_EQ(engine->AddLD(), E_INVALIDPARAM);
   EXPECT_EQ(engine->ResultCodeDescription, "Неверное значение свойства LDComNumber.");
   EXPECT_EQ(engine->GetCountLD(), 0);

@@ -295,8 +295,10 @@ TEST_F(LogicDevicesTest, TheRecordIsCheckedBeforeAddingAndStoring) {
       {[](TLogicDevices& l) { l.LDBaudrate = 9; }, nullptr},
       {[](TLogicDevices& l) { l.LDBaudrate = 6; }, nullptr},
       {[](TLogicDevices& l) { l.LDComNumber = 0; }, "LDComNumber"},
-      {[](TLogicDevices& l) { l.LDComNumber = 33; }, "LDComNumber"},
-      {[](TLogicDevices& l) { l.LDComNumber = 32; }, nullptr},
+      {[](TLogicDevices& l) { l.LDComNumber = 257; }, "LDComNumber"},
+      // Every port the settings page offers, those of USB adapters above COM32 too.
+      {[](TLogicDevices& l) { l.LDComNumber = 33; }, nullptr},
+      {[](TLogicDevices& l) { l.LDComNumber = 256; }, nullptr},
       {[](TLogicDevices& l) { l.LDConnectionType = 5; }, "LDConnectionType"},
       {[](TLogicDevices& l) { l.LDConnectionType = 4; }, nullptr},
       {[](TLogicDevices& l) { l.LDTCPPort = 0; }, "LDTCPPort"},
