@@ -54,7 +54,9 @@ std::vector<std::string> OverlappingExchanges(const std::vector<std::string>& tr
       found.push_back("entry " + std::to_string(i) + " (" + line.substr(0, 40) + "): " + what);
     };
     if (dir == 'H') {
-      if (first == "05" || first == "02") {
+      if (first == "05" && state == State::Enquired) {
+        // An ENQ that got no reply within the byte time-out is repeated: the same exchange.
+      } else if (first == "05" || first == "02") {
         if (state != State::Idle) overlap("begins an exchange inside another");
         state = first == "05" ? State::Enquired : State::AwaitAnswer;
       } else if (first == "06" || first == "15") {

@@ -47,7 +47,8 @@ class THostTimer {
 
 // The fake register's transcript lines ("H 05", "R 15", "H 02 ...", ...) read as exchanges:
 // an exchange begins with the host's ENQ or command frame and ends when the host has taken
-// (acknowledged or refused) the answer, or the register has refused the frame. One line for
+// (acknowledged or refused) the answer, or the register has refused the frame; an ENQ repeated
+// before the register replied belongs to the exchange it repeats. One line for
 // every host byte that begins an exchange while another is under way, or acknowledges an
 // answer that nobody is waiting for; empty when every exchange began after the one before it
 // had ended.

@@ -205,6 +205,11 @@ TEST_F(MainPage, TheConnectionCheckShowsTheRegistersDescriptionAndSerial) {
 TEST_F(MainPage, TheHostsOwnCallsRunOnlyBeforeAndAfterTheConnectionCheck) {
   if (!OnFakeRegister()) GTEST_SKIP() << "no fake register";
   TPluginLog plugins;  // the driver's test plug-in notes the thread of every command
+  // A byte time-out that a loaded machine does not reach: a late reply to an ENQ would make the
+  // driver repeat it, and the repeated ENQ's own reply then falls into the next step of the
+  // exchange, which the transcript cannot tell from an exchange begun inside another.
+  SetText(Control(cn::edtTimeout), L"2000");
+  ASSERT_EQ(page_->Apply(), S_OK);
   fake_.Control("slow 120 100000");
   const ui::TDriver d = D();
   std::vector<int32_t> hostResults;

@@ -254,6 +254,10 @@ TEST_F(PictureOnRegister, TheHostsOwnCallsRunOnlyBetweenTwoLinesOfTheLoad) {
   TPluginLog plugins;
   control.Command("reset");
   control.Command("slow 15 100000");
+  // A byte time-out that a loaded machine does not reach: a late reply to an ENQ would make the
+  // driver repeat it, and the repeated ENQ's own reply then falls into the next step of the
+  // exchange, which the transcript cannot tell from an exchange begun inside another.
+  d.Set(&tlb::ITamok48::put_Timeout, 2000);
 
   THostWindow host;
   ASSERT_TRUE(host.CreateModeless(nullptr));
