@@ -19,6 +19,7 @@
 #include "link/TCPDriver.h"
 #include "link/untLogger.h"
 #include "platform/Platform.h"
+#include "unit/link/AnswerRuleCases.h"
 
 namespace {
 
@@ -172,6 +173,25 @@ TEST_F(RemoteDriverTest, NeverConnectedDriverSendsNothing) {
     driver->Connect();
     EXPECT_EQ(driver->GetServerVersion(), "1.2.3.4");
     EXPECT_EQ(driver->GetServerComputerName(), "VARDOHOST");
+  }
+}
+
+// The print server's driver takes the same table (PacketDriverTests.cpp).
+TEST_F(RemoteDriverTest, AnAnswerIsTakenByTheFrameRuleOfEveryServer) {
+  for (Kind kind : kKinds) {
+    auto driver = MakeDriver(kind);
+    for (const linktest::AnswerRuleCase& c : linktest::kAnswerRuleCases) {
+      SCOPED_TRACE(std::string(Name(kind)) + " " + c.answer);
+      model.ScriptAnswer(Hex(c.answer));
+      int32_t code = 0;
+      try {
+        driver->SendCommand(1000, kShortStatus);
+      } catch (const EDriverError& e) {
+        code = e.Code;
+      }
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(driver->Answer, Hex(c.answer));
+    }
   }
 }
 
