@@ -17,8 +17,8 @@
 // - On a serial line (and through the Ethernet adapter) the frame protocol reads the N + 1
 //   bytes that the length byte announces and compares the check byte; an answer with a wrong
 //   one is refused with NAK and never handed on (link/PrinterProtocol.h).
-// - An answer that a server hands over whole (the register server, the print server) is
-//   taken by CheckAnswer. Both drivers apply its one rule, in this order:
+// - An answer that a server hands over whole is taken by CheckAnswer: the register server's
+//   drivers (TCP and DCOM) and the print server's driver apply its one rule, in this order:
 //     fewer than 3 bytes                        -7 "Неверная длина ответа"
 //     no STX                                    -1 "Нет связи"
 //     a length byte other than the size less 3  -7

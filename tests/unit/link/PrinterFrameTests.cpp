@@ -2,6 +2,7 @@
 // by one rule, and the data of a frame cut short is read only as far as it reaches.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "fakes/ScriptedDriver.h"
@@ -13,13 +14,20 @@ namespace {
 
 using tamok_test::Hex;
 
-int32_t RuleCode(const std::string& answer) {
+// The failure a call raises; none when it returns.
+template <class F>
+std::optional<EDriverError> Raised(F&& call) {
   try {
-    TPrinterFrame::CheckAnswer(answer);
-    return 0;
+    call();
   } catch (const EDriverError& e) {
-    return e.Code;
+    return e;
   }
+  return std::nullopt;
+}
+
+int32_t RuleCode(const std::string& answer) {
+  const auto e = Raised([&] { TPrinterFrame::CheckAnswer(answer); });
+  return e ? e->Code : 0;
 }
 
 }  // namespace
@@ -59,13 +67,10 @@ TEST(PrinterFrame, ABuiltFrameCarriesItsDataWhole) {
 TEST(PrinterFrame, DataTheLengthByteCannotCountIsNeverFramed) {
   for (size_t size : {size_t(0), size_t(256), size_t(300)}) {
     SCOPED_TRACE(size);
-    try {
-      TPrinterFrame::Build(std::string(size, '\x80'));
-      ADD_FAILURE() << "built";
-    } catch (const EDriverError& e) {
-      EXPECT_EQ(e.Code, E_UNKNOWN);
-      EXPECT_EQ(std::string(e.what()), "Неверная длина данных команды: " + std::to_string(size) + " байт");
-    }
+    const auto e = Raised([&] { TPrinterFrame::Build(std::string(size, '\x80')); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Code, E_UNKNOWN);
+    EXPECT_EQ(std::string(e->what()), "Неверная длина данных команды: " + std::to_string(size) + " байт");
   }
 }
 
@@ -91,13 +96,9 @@ TEST(PrinterFrame, TheDataOfAFrameCutShortGoesAsFarAsItReaches) {
 
 TEST(PrinterFrame, AnAnswerWithoutCodeAndErrorByteIsALengthFault) {
   for (const char* data : {"", "10"}) {
-    SCOPED_TRACE(data);
-    try {
-      TPrinterFrame::SplitAnswer(Hex(data));
-      ADD_FAILURE() << "split";
-    } catch (const EDriverError& e) {
-      EXPECT_EQ(e.Code, E_ANSWERLENGTH);
-    }
+    const auto e = Raised([&] { TPrinterFrame::SplitAnswer(Hex(data)); });
+    ASSERT_TRUE(e) << data;
+    EXPECT_EQ(e->Code, E_ANSWERLENGTH) << data;
   }
   const TPrinterFrame::TAnswer fields = TPrinterFrame::SplitAnswer(Hex("11 00"));
   EXPECT_EQ(fields.Code, 0x11);

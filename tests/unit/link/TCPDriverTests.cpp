@@ -176,41 +176,12 @@ TEST_F(RemoteDriverTest, NeverConnectedDriverSendsNothing) {
   }
 }
 
-// The print server's driver takes the same table (PacketDriverTests.cpp).
-TEST_F(RemoteDriverTest, AnAnswerIsTakenByTheFrameRuleOfEveryServer) {
+// The frame rule of every server: the print server's driver takes the same table
+// (PacketDriverTests.cpp).
+TEST_F(RemoteDriverTest, MalformedAnswerIsRefusedAfterItWasStored) {
   for (Kind kind : kKinds) {
     auto driver = MakeDriver(kind);
     for (const linktest::AnswerRuleCase& c : linktest::kAnswerRuleCases) {
-      SCOPED_TRACE(std::string(Name(kind)) + " " + c.answer);
-      model.ScriptAnswer(Hex(c.answer));
-      int32_t code = 0;
-      try {
-        driver->SendCommand(1000, kShortStatus);
-      } catch (const EDriverError& e) {
-        code = e.Code;
-      }
-      EXPECT_EQ(code, c.code);
-      EXPECT_EQ(driver->Answer, Hex(c.answer));
-    }
-  }
-}
-
-TEST_F(RemoteDriverTest, MalformedAnswerIsRefusedAfterItWasStored) {
-  struct Case {
-    const char* answer;
-    int32_t code;
-  };
-  const Case cases[] = {
-      {"", E_ANSWERLENGTH},
-      {"02 02", E_ANSWERLENGTH},
-      {"03 02 10 00 12", E_NOHARDWARE},    // no STX
-      {"02 05 10 00 15", E_ANSWERLENGTH},  // length byte beyond the frame
-      {"02 02 10 00 13", E_NOHARDWARE},    // check byte wrong
-      {"02 02 10 00 12", 0},               // well formed
-  };
-  for (Kind kind : kKinds) {
-    auto driver = MakeDriver(kind);
-    for (const Case& c : cases) {
       SCOPED_TRACE(std::string(Name(kind)) + " " + c.answer);
       model.ScriptAnswer(Hex(c.answer));
       int32_t code = 0;
