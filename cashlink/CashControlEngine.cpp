@@ -43,7 +43,8 @@ class TEngineCashDriver : public TCashDriver {
   int32_t GetComNumber() override { return E.ComNumber; }
   int32_t GetOperatorNumber() override { return E.OperatorNumber; }
   int32_t GetPassword() override { return E.Password; }
-  void SetPassword(int32_t value) override { E.Password = value; }
+  // As the automation interface's setter does: the commands that follow send this password.
+  void SetPassword(int32_t value) override { E.SetPasswordValue(value); }
   void SetTableNumber(int32_t value) override { E.TableNumber = value; }
   void SetFieldNumber(int32_t value) override { E.FieldNumber = value; }
   void SetRowNumber(int32_t value) override { E.RowNumber = value; }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "link/CommandCodes.h"
+
 TCashCtrlProtocol::TCashCtrlProtocol(TCashDriver& driver) : TCashProtocol(driver) {
   FReceipt.Clear();
 }
@@ -18,50 +20,50 @@ void TCashCtrlProtocol::AfterCommand(uint8_t code) {
   FCommandResult = FDriver.GetResultCode();
   RunGuarded([&] {
     switch (code) {
-      case 0x12:
-      case 0x17:
-      case 0x2F:
+      case CMD_PRINT_WIDE_STRING:
+      case CMD_PRINT_STRING:
+      case CMD_PRINT_STRING_WITH_FONT:
         PrintText();
         break;
-      case 0x28:
-        SendOperatorFrame(7);
+      case CMD_OPEN_DRAWER:
+        SendOperatorFrame(fkDrawerOpened);
         break;
-      case 0x50:
-        SendOperatorFrame(2);
+      case CMD_CASH_INCOME:
+        SendOperatorFrame(fkCashIncome);
         FPrintedLines.clear();
         break;
-      case 0x51:
-        SendOperatorFrame(3);
+      case CMD_CASH_OUTCOME:
+        SendOperatorFrame(fkCashOutcome);
         FPrintedLines.clear();
         break;
-      case 0x80:
-      case 0x81:
-      case 0x82:
-      case 0x83:
+      case CMD_SALE:
+      case CMD_BUY:
+      case CMD_RETURN_SALE:
+      case CMD_RETURN_BUY:
         Sale();
         break;
-      case 0x84:
+      case CMD_STORNO:
         CheckReceiptOpened();
-        SendOperatorFrame(5);
+        SendOperatorFrame(fkStorno);
         break;
-      case 0x85:
+      case CMD_CLOSE_CHECK:
         CloseReceipt();
         break;
-      case 0x86:
-      case 0x8B:
+      case CMD_DISCOUNT:
+      case CMD_STORNO_CHARGE:
         Discount(1);
         break;
-      case 0x87:
-      case 0x8A:
+      case CMD_CHARGE:
+      case CMD_STORNO_DISCOUNT:
         Discount(-1);
         break;
-      case 0x88:
-        SendOperatorFrame(11);
+      case CMD_CANCEL_CHECK:
+        SendOperatorFrame(fkReceiptCancelled);
         FReceipt.Clear();
         FPrintedLines.clear();
         break;
-      case 0x89:
-        SendOperatorFrame(6);
+      case CMD_SUBTOTAL:
+        SendOperatorFrame(fkSubtotal);
         break;
       default:
         break;
@@ -69,16 +71,16 @@ void TCashCtrlProtocol::AfterCommand(uint8_t code) {
   });
 }
 
-void TCashCtrlProtocol::SendOperatorFrame(uint8_t kind) {
+void TCashCtrlProtocol::SendOperatorFrame(TCashFrameKind kind) {
   SetOperator(FDriver.GetOperatorNumber());
   SendFrame(kind);
 }
 
 void TCashCtrlProtocol::SetOperator(int32_t number) {
   if (number == FCurrentOperator) return;
-  if (FCurrentOperator != 0) SendFrame(14);
+  if (FCurrentOperator != 0) SendFrame(fkOperatorLeaves);
   FCurrentOperator = number;
-  SendFrame(15);
+  SendFrame(fkOperatorArrives);
 }
 
 TCashMoney TCashCtrlProtocol::RoundAmount(double value) {
@@ -87,7 +89,7 @@ TCashMoney TCashCtrlProtocol::RoundAmount(double value) {
   return RoundValue(value * 100.0 / MoneyScale) * (MoneyScale / 100);
 }
 
-void TCashCtrlProtocol::SendFrame(uint8_t kind) {
+void TCashCtrlProtocol::SendFrame(TCashFrameKind kind) {
   const TCashMoney price = RoundAmount(double(FDriver.GetPrice()));
   const int32_t factor = FDriver.GetQuantityFactor();
   const double quantity =
@@ -131,13 +133,13 @@ void TCashCtrlProtocol::CheckReceiptOpened() {
     FFrame.ReceiptType.clear();
     FFrame.DocumentNumber.clear();
   }
-  SendOperatorFrame(12);
+  SendOperatorFrame(fkReceiptOpened);
   if (ReadSubTotal()) FReceipt.Open(double(FDriver.GetSumm(1)) / MoneyScale);
 }
 
 void TCashCtrlProtocol::PrintText() {
   if (FPrintedLines.size() < MaxPrintedLines) FPrintedLines.push_back(FDriver.GetStringForPrinting());
-  SendOperatorFrame(10);
+  SendOperatorFrame(fkPrintedText);
 }
 
 void TCashCtrlProtocol::Sale() {
@@ -150,7 +152,7 @@ void TCashCtrlProtocol::Sale() {
         FDriver.SetStringForPrinting(FPrintedLines[size_t(n - 1)]);
     }
     CheckReceiptOpened();
-    SendOperatorFrame(4);
+    SendOperatorFrame(fkSale);
     FPrintedLines.clear();
   } catch (...) {
     FDriver.SetStringForPrinting(kept);
@@ -161,14 +163,14 @@ void TCashCtrlProtocol::Sale() {
 
 void TCashCtrlProtocol::Discount(double sign) {
   if (FCommandResult == 0) FReceipt.TakeOff(sign * double(FDriver.GetSumm(1)) / MoneyScale);
-  SendOperatorFrame(8);
+  SendOperatorFrame(fkDiscount);
 }
 
 void TCashCtrlProtocol::Payment(int32_t type, double amount, double change) {
   FFrame.PaymentType = type;
   FFrame.PaymentAmount = amount;
   FFrame.Change = change;
-  SendOperatorFrame(1);
+  SendOperatorFrame(fkPayment);
 }
 
 void TCashCtrlProtocol::CloseReceipt() {
@@ -177,19 +179,19 @@ void TCashCtrlProtocol::CloseReceipt() {
     const double percent = FDriver.GetDiscountOnCheck();
     if (percent > 0) {
       FReceipt.TakeOffPercent(percent);
-      SendOperatorFrame(8);
+      SendOperatorFrame(fkDiscount);
     }
-    SendOperatorFrame(0);
+    SendOperatorFrame(fkReceiptClosing);
     if (FDriver.GetSumm(1) != 0) Payment(1, s1, double(FDriver.GetChange()) / MoneyScale);
     for (int i = 2; i <= 4; ++i) {
       const TCashMoney summ = FDriver.GetSumm(i);
       if (summ != 0) Payment(i, double(summ) / MoneyScale, 0);
     }
-    SendOperatorFrame(13);
-    SendOperatorFrame(9);
+    SendOperatorFrame(fkReceiptClosed);
+    SendOperatorFrame(fkClosingEnd);
     FReceipt.Clear();
   } else {
-    SendOperatorFrame(9);
+    SendOperatorFrame(fkClosingEnd);
   }
   FPrintedLines.clear();
 }

@@ -23,9 +23,9 @@ class TCashCtrlProtocol : public TCashProtocol {
   static constexpr size_t MaxPrintedLines = 100;
 
  private:
-  void SendOperatorFrame(uint8_t kind);
+  void SendOperatorFrame(TCashFrameKind kind);
   void SetOperator(int32_t number);
-  void SendFrame(uint8_t kind);
+  void SendFrame(TCashFrameKind kind);
   TCashMoney RoundAmount(double value);
   void CheckReceiptOpened();
   void PrintText();

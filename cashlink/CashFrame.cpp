@@ -9,28 +9,28 @@ namespace {
 
 const char* const MakerName = "КОРВЕЛА";
 
-const int32_t FrameCodes[16] = {
-    2022,  // 0  receipt closing
-    2024,  // 1  one payment
-    3002,  // 2  cash income
-    3001,  // 3  cash outcome
-    2002,  // 4  sale, purchase and returns
-    2006,  // 5  storno
-    2018,  // 6  subtotal
-    3000,  // 7  cash drawer opened
-    2027,  // 8  discount or surcharge
-    2001,  // 9  end of the closing
-    9001,  // 10 printed text line
-    2015,  // 11 receipt cancelled
-    2000,  // 12 receipt opened
-    2025,  // 13 receipt closed
-    1003,  // 14 operator leaves
-    1001,  // 15 operator arrives
+const int32_t FrameCodes[CashFrameKindCount] = {
+    2022,  // fkReceiptClosing
+    2024,  // fkPayment
+    3002,  // fkCashIncome
+    3001,  // fkCashOutcome
+    2002,  // fkSale
+    2006,  // fkStorno
+    2018,  // fkSubtotal
+    3000,  // fkDrawerOpened
+    2027,  // fkDiscount
+    2001,  // fkClosingEnd
+    9001,  // fkPrintedText
+    2015,  // fkReceiptCancelled
+    2000,  // fkReceiptOpened
+    2025,  // fkReceiptClosed
+    1003,  // fkOperatorLeaves
+    1001,  // fkOperatorArrives
 };
 
 }  // namespace
 
-int32_t TCashFrame::FrameCode(uint8_t kind) { return kind < 16 ? FrameCodes[kind] : 0; }
+int32_t TCashFrame::FrameCode(uint8_t kind) { return kind < CashFrameKindCount ? FrameCodes[kind] : 0; }
 
 std::string TCashFrame::CleanText(std::string_view text) {
   std::string out(text);
@@ -111,9 +111,9 @@ std::string TCashFrame::BuildLine() const {
 }
 
 std::string TCashFrame::Build() {
-  if (FrameKind > 15) throw ECashFrameError("Неизвестный тип кадра");
+  if (FrameKind >= CashFrameKindCount) throw ECashFrameError("Неизвестный тип кадра");
   const int32_t code = FrameCodes[FrameKind];
-  if (FrameKind == 10) {
+  if (FrameKind == fkPrintedText) {
     AddDevice(code);
     AddInt(int64_t(Text.size()));
     AddPlain(Text);
@@ -126,16 +126,15 @@ std::string TCashFrame::Build() {
     AddPlain(DocumentNumber);
   };
   switch (FrameKind) {
-    case 14:  // operator leaves
+    case fkOperatorLeaves:
+    case fkOperatorArrives:
       break;
-    case 15:  // operator arrives
-      break;
-    case 12:  // receipt opened
+    case fkReceiptOpened:
       typeAndNumber();
       AddEmpty();
       break;
-    case 4:  // sale
-    case 5:  // storno
+    case fkSale:
+    case fkStorno:
       typeAndNumber();
       AddInt(-1);
       AddEmpty();
@@ -143,7 +142,7 @@ std::string TCashFrame::Build() {
       AddQuoted(Text);
       AddAmount(MoneyToAmount(Price));
       AddQuantity(Quantity);
-      if (FrameKind == 4) {
+      if (FrameKind == fkSale) {
         AddAmount(MoneyToAmount(PositionAmount));
       } else {
         AddEmpty();
@@ -152,14 +151,14 @@ std::string TCashFrame::Build() {
       for (int i = 0; i < 4; ++i) AddEmpty();
       AddAmount(MoneyToAmount(ReceiptDiscounts));
       break;
-    case 8:  // discount or surcharge
+    case fkDiscount:
       typeAndNumber();
       AddAmount(MoneyToAmount(ReceiptTotal));
       AddEmpty();
       AddEmpty();
       AddAmount(MoneyToAmount(ReceiptDiscounts));
       break;
-    case 0:  // receipt closing
+    case fkReceiptClosing:
       typeAndNumber();
       AddInt(1);
       AddAmount(Summ1);
@@ -168,7 +167,7 @@ std::string TCashFrame::Build() {
       AddEmpty();
       AddEmpty();
       break;
-    case 1:  // one payment
+    case fkPayment:
       typeAndNumber();
       AddAmount(MoneyToAmount(ReceiptTotal));
       AddAmount(MoneyToAmount(ReceiptDiscounts));
@@ -178,32 +177,32 @@ std::string TCashFrame::Build() {
       AddAmount(PaymentAmount);
       AddAmount(Change);
       break;
-    case 13:  // receipt closed
+    case fkReceiptClosed:
       typeAndNumber();
       AddInt(1);
       AddEmpty();
       AddEmpty();
       break;
-    case 9:  // end of the closing
+    case fkClosingEnd:
       typeAndNumber();
       AddQuoted(Text);
       break;
-    case 2:  // cash income
-    case 3:  // cash outcome
+    case fkCashIncome:
+    case fkCashOutcome:
       typeAndNumber();
       AddInt(1);
       AddAmount(Summ1);
       break;
-    case 6:   // subtotal
-    case 11:  // receipt cancelled
+    case fkSubtotal:
+    case fkReceiptCancelled:
       typeAndNumber();
       AddAmount(MoneyToAmount(ReceiptTotal));
       AddAmount(MoneyToAmount(ReceiptDiscounts));
       break;
-    case 7:  // cash drawer opened
+    case fkDrawerOpened:
       typeAndNumber();
       break;
   }
-  AddInt(FrameKind == 15 ? 0 : ResultCode);
+  AddInt(FrameKind == fkOperatorArrives ? 0 : ResultCode);
   return BuildLine();
 }

@@ -19,6 +19,27 @@ class ECashFrameError : public std::runtime_error {
 // Money as the automation interface holds it: ten-thousandths of the currency unit.
 using TCashMoney = int64_t;
 
+// The sixteen kinds of line, the value of the frame kind slot; each goes out under its code.
+enum TCashFrameKind : uint8_t {
+  fkReceiptClosing = 0,     // 2022
+  fkPayment = 1,            // 2024 one payment
+  fkCashIncome = 2,         // 3002
+  fkCashOutcome = 3,        // 3001
+  fkSale = 4,               // 2002 sale, purchase and returns
+  fkStorno = 5,             // 2006
+  fkSubtotal = 6,           // 2018
+  fkDrawerOpened = 7,       // 3000
+  fkDiscount = 8,           // 2027 discount or surcharge
+  fkClosingEnd = 9,         // 2001 end of the closing
+  fkPrintedText = 10,       // 9001 a printed text line, without the operator's fields
+  fkReceiptCancelled = 11,  // 2015
+  fkReceiptOpened = 12,     // 2000
+  fkReceiptClosed = 13,     // 2025
+  fkOperatorLeaves = 14,    // 1003
+  fkOperatorArrives = 15,   // 1001
+};
+inline constexpr uint8_t CashFrameKindCount = 16;
+
 class TCustomCashFrame {
  public:
   virtual ~TCustomCashFrame() = default;
@@ -48,7 +69,7 @@ class TCashFrame : public TCustomCashFrame {
   std::string DocumentNumber;
   TDateTime DateTime = 0;
   int32_t OperatorNumber = 0;
-  uint8_t FrameKind = 0;
+  uint8_t FrameKind = fkReceiptClosing;  // a TCashFrameKind
   std::string Text;
 
   // The whole line of the kind in FrameKind, ending in CR LF, in code page 866. Raises
@@ -57,7 +78,9 @@ class TCashFrame : public TCustomCashFrame {
 
   // Wire code of a kind (1001 .. 9001); 0 for an unknown kind.
   static int32_t FrameCode(uint8_t kind);
-  // XOR of the bytes after the first six characters, as two upper-case hex digits.
+  // XOR of the bytes after the first six characters, as two upper-case hex digits: the line's
+  // own checksum, which the monitoring system checks (the register's frame has its check byte
+  // in link/PrinterFrame.h).
   static std::string Checksum(std::string_view text);
   // "DDMMYYYYHHNNSS".
   static std::string FormatFrameDateTime(TDateTime value);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "link/CommandCodes.h"
+
 namespace {
 
 struct TKindInfo {
@@ -90,13 +92,13 @@ void TPosControlProtocol::BeforeCommand(uint8_t code) {
   if (FBusy || FDriver.GetResultCode() != 0) return;
   RunGuarded([&] {
     switch (code) {
-      case 0x50:
+      case CMD_CASH_INCOME:
         FDocumentNumber = ReadOperationReg(155) + 1;
         break;
-      case 0x51:
+      case CMD_CASH_OUTCOME:
         FDocumentNumber = ReadOperationReg(156) + 1;
         break;
-      case 0x85:
+      case CMD_CLOSE_CHECK:
         FSubtotal = 0;
         if (FDriver.CheckSubTotal() == 0) FSubtotal = double(FDriver.GetSumm(1)) / MoneyScale;
         FDocumentNumber = ReadOperationReg(KindInfo[FReceiptKind].Register) + 1;
@@ -132,43 +134,43 @@ void TPosControlProtocol::AfterCommand(uint8_t code) {
   if (FBusy || FDriver.GetResultCode() != 0) return;
   RunGuarded([&] {
     switch (code) {
-      case 0x12:
-      case 0x17:
-      case 0x2F:
+      case CMD_PRINT_WIDE_STRING:
+      case CMD_PRINT_STRING:
+      case CMD_PRINT_STRING_WITH_FONT:
         AddLine(FDriver.GetStringForPrinting());
         break;
-      case 0x50:
+      case CMD_CASH_INCOME:
         CashOperation("ВНЕСЕНИЕ");
         break;
-      case 0x51:
+      case CMD_CASH_OUTCOME:
         CashOperation("ВЫПЛАТА");
         break;
-      case 0x80:
-      case 0x81:
-      case 0x82:
-      case 0x83:
+      case CMD_SALE:
+      case CMD_BUY:
+      case CMD_RETURN_SALE:
+      case CMD_RETURN_BUY:
         Position("", true);
-        FReceiptKind = TReceiptKind(code - 0x80);
+        FReceiptKind = TReceiptKind(code - CMD_SALE);
         break;
-      case 0x84:
+      case CMD_STORNO:
         Position("СТОРНО", false);
         break;
-      case 0x85:
+      case CMD_CLOSE_CHECK:
         CloseReceipt();
         break;
-      case 0x86:
+      case CMD_DISCOUNT:
         AmountLine("СКИДКА");
         break;
-      case 0x87:
+      case CMD_CHARGE:
         AmountLine("НАДБАВКА");
         break;
-      case 0x8A:
+      case CMD_STORNO_DISCOUNT:
         AmountLine("СТОРНО СКИДКИ");
         break;
-      case 0x8B:
+      case CMD_STORNO_CHARGE:
         AmountLine("СТОРНО НАДБАВКИ");
         break;
-      case 0x88:
+      case CMD_CANCEL_CHECK:
         AddLine("ЧЕК АННУЛИРОВАН");
         break;
       default:

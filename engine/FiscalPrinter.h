@@ -26,12 +26,13 @@
 #include <string>
 
 #include "engine/CashLinkHook.h"
-#include "engine/CommandCodes.h"
 #include "engine/EngineClock.h"
 #include "engine/FiscalPrinterData.h"
 #include "engine/PaymentComponent.h"
+#include "link/CommandCodes.h"
 #include "link/LogicDevice.h"
 #include "link/untLogger.h"
+#include "link/PrinterFrame.h"
 #include "engine/DispItem.h"
 
 class TPrinterDriver;
@@ -97,7 +98,7 @@ class TLineParameter {
 };
 
 // Greatest length of command data: the capacity of the frame's length byte.
-inline constexpr size_t MaxCommandDataLength = 255;
+inline constexpr size_t MaxCommandDataLength = TPrinterFrame::MaxDataLength;
 
 // A subsystem that follows every command (the journal, the cash-monitoring link). Before
 // throws keep the command from being sent; what After throws is logged and dropped.

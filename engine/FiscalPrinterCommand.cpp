@@ -13,6 +13,7 @@
 #include "link/PacketDriver.h"
 #include "link/PrinterCommand.h"
 #include "link/PrinterDriver.h"
+#include "link/PrinterFrame.h"
 #include "link/StringUtils.h"
 #include "link/TCPDriver.h"
 #include "link/untLogger.h"
@@ -134,25 +135,9 @@ void TFiscalPrinter::FormatLogLine(int32_t result) {
 
 // ---- Frames -------------------------------------------------------------------------------
 
-uint8_t TFiscalPrinter::CalcLRC(const std::string& data) {
-  uint8_t lrc = 0;
-  for (char c : data) lrc ^= uint8_t(c);
-  return lrc;
-}
+uint8_t TFiscalPrinter::CalcLRC(const std::string& data) { return TPrinterFrame::CheckByte(data); }
 
-std::string TFiscalPrinter::BuildFrame(const std::string& data) {
-  // The length byte counts the data: longer data would wrap it and the register would read
-  // the rest of the frame as garbage, so such a command is never sent.
-  if (data.empty() || data.size() > MaxCommandDataLength)
-    throw EDriverError(E_UNKNOWN, FormatText("Неверная длина данных команды: %u байт",
-                                         unsigned(data.size())));
-  std::string body(1, char(data.size()));
-  body += data;
-  std::string frame(1, '\x02');
-  frame += body;
-  frame += char(CalcLRC(body));
-  return frame;
-}
+std::string TFiscalPrinter::BuildFrame(const std::string& data) { return TPrinterFrame::Build(data); }
 
 void TFiscalPrinter::CheckAnswerLength(const std::string& payload, size_t needed) {
   if (payload.size() < needed) RaiseDriverError(E_ANSWERLENGTH);
@@ -277,15 +262,16 @@ int32_t TFiscalPrinter::SendCommand(const std::string& data) {
 }
 
 bool TFiscalPrinter::IsAnswerOfAnotherCommand(const std::string& answer, uint8_t code) {
-  // STX, length, code, error byte, ..., check byte: an answer too short to hold its code and
-  // error byte is a length fault, not another command's answer.
-  return answer.size() >= 5 && uint8_t(answer[2]) != code;
+  // An answer too short to hold its code and error byte is a length fault, not another
+  // command's answer.
+  const std::string_view data = TPrinterFrame::Data(answer);
+  return data.size() >= TPrinterFrame::PayloadAt && uint8_t(data[TPrinterFrame::CodeAt]) != code;
 }
 
 void TFiscalPrinter::LogAnswerOfAnotherCommand(const std::string& answer, uint8_t code) {
+  const TPrinterFrame::TAnswer other = TPrinterFrame::SplitAnswer(TPrinterFrame::Data(answer));
   GetLogger().Error(FormatText("Ошибка: ответ на команду %.2Xh (ошибка %.2Xh) вместо ответа на %.2Xh",
-                           unsigned(uint8_t(answer[2])), unsigned(uint8_t(answer[3])),
-                           unsigned(code)));
+                           unsigned(other.Code), unsigned(other.Error), unsigned(code)));
 }
 
 void TFiscalPrinter::TakeOwnAnswer(uint8_t code, std::string& answer) {
@@ -311,8 +297,7 @@ void TFiscalPrinter::TakeOwnAnswer(uint8_t code, std::string& answer) {
 int32_t TFiscalPrinter::Send(const std::string& frame, std::string& answer) {
   try {
     SetupDriver();
-    const uint8_t code = frame.size() > 2 ? uint8_t(frame[2]) : 0;
-    const int32_t timeout = GetCommandTimeout(code);
+    const int32_t timeout = GetCommandTimeout(TPrinterFrame::CommandCode(frame));
     TPrinterDriver& driver = GetDriver();
     driver.SendCommand(timeout, frame);
     answer = driver.Answer;
@@ -323,10 +308,10 @@ int32_t TFiscalPrinter::Send(const std::string& frame, std::string& answer) {
 }
 
 int32_t TFiscalPrinter::CheckAnswer(const std::string& answer, int sentCode) {
-  // STX, the length byte and the check byte are dropped.
-  FLastAnswer = answer.size() >= 3 ? answer.substr(2, answer.size() - 3) : std::string();
-  CheckAnswerLength(FLastAnswer, 2);
-  const uint8_t code = uint8_t(FLastAnswer[0]);
+  // The data field: STX, the length byte and the check byte dropped.
+  FLastAnswer = std::string(TPrinterFrame::Data(answer));
+  const TPrinterFrame::TAnswer fields = TPrinterFrame::SplitAnswer(FLastAnswer);
+  const uint8_t code = fields.Code;
   if (sentCode >= 0 && code != uint8_t(sentCode)) {
     // The answer of another command (a stale one the line still held): decoding it would
     // report that command's data as this one's. The link lost step, as with no answer.
@@ -334,13 +319,12 @@ int32_t TFiscalPrinter::CheckAnswer(const std::string& answer, int sentCode) {
                              unsigned(sentCode)));
     RaiseDriverError(E_NOHARDWARE);
   }
-  const uint8_t error = uint8_t(FLastAnswer[1]);
-  if (error != 0) {
-    ResultCode = error;
-    ResultCodeDescription = TPrinterError::GetErrorText(error);
+  if (fields.Error != 0) {
+    ResultCode = fields.Error;
+    ResultCodeDescription = TPrinterError::GetErrorText(fields.Error);
     return ResultCode;
   }
-  DecodeAnswer(code, FLastAnswer.substr(2));
+  DecodeAnswer(code, std::string(fields.Payload));
   return ClearResult();
 }
 

@@ -164,7 +164,7 @@ int32_t TFiscalPrinter::ReadPrintBufferLineNumber() {
   return Checked([&] {
     const int32_t result = ExecuteCommand(PasswordCommand(CMD_READ_BUFFER_LINE_NUMBER));
     if (result != 0) return result;
-    const std::string payload = LastAnswerData().substr(2);
+    const std::string payload = LastAnswerData().substr(TPrinterFrame::PayloadAt);
     CheckAnswerLength(payload, 4);
     PrintBufferLineNumber = GetWord(payload, 1);
     LineNumber = GetWord(payload, 3);
@@ -178,7 +178,8 @@ int32_t TFiscalPrinter::ReadPrintBufferLine() {
     data += IntToBin(LineNumber, 2);
     const int32_t result = ExecuteCommand(data);
     if (result != 0) return result;
-    StringForPrinting = ConvertPrintBufferLine(LastAnswerData().substr(2), PrintBufferFormat);
+    StringForPrinting =
+        ConvertPrintBufferLine(LastAnswerData().substr(TPrinterFrame::PayloadAt), PrintBufferFormat);
     return result;
   });
 }

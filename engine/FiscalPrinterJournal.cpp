@@ -34,7 +34,8 @@ class TCashControlHook : public TCommandHook {
 
 // The codes the journal records after they ran, and the one it prepares before.
 bool IsRecordedCode(uint8_t code) {
-  return code == 0x17 || code == 0x2F || code == 0x80 || code == 0x85 || code == 0x88;
+  return code == CMD_PRINT_STRING || code == CMD_PRINT_STRING_WITH_FONT || code == CMD_SALE ||
+         code == CMD_CLOSE_CHECK || code == CMD_CANCEL_CHECK;
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ TPrinterJournal& TFiscalPrinter::GetJournal() {
 
 void TFiscalPrinter::JournalCommandStarting(uint8_t code) {
   // The subtotal does not depend on the layout: no device-type query here.
-  if (code == 0x85) JournalRows().CommandStarting(code);
+  if (code == CMD_CLOSE_CHECK) JournalRows().CommandStarting(code);
 }
 
 void TFiscalPrinter::JournalCommandDone(uint8_t code) {

@@ -69,7 +69,7 @@ class TForeignCacheHidden {
 }  // namespace
 
 int32_t TFiscalPrinter::SetPointPosition() {
-  std::string data = PasswordCommand(0x20);
+  std::string data = PasswordCommand(CMD_SET_POINT_POSITION);
   data += char(PointPosition ? 1 : 0);
   const int32_t result = ExecuteCommand(data);
   // Amounts after this one are counted in the new money unit: it is learned again from the

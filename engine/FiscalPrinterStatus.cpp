@@ -517,16 +517,27 @@ const TLayout kPortControl{1, {}};
 // Commands whose answer is the operator number alone; an empty answer is accepted.
 bool IsOperatorNumberCode(uint8_t code) {
   switch (code) {
-    case 0x12: case 0x13: case 0x17: case 0x19: case 0x25: case 0x29: case 0x2A: case 0x2B:
-    case 0x2C: case 0x2F: case 0xB0:
+    case CMD_PRINT_WIDE_STRING:
+    case CMD_BEEP:
+    case CMD_PRINT_STRING:
+    case CMD_TEST:
+    case CMD_CUT_CHECK:
+    case CMD_FEED_DOCUMENT:
+    case CMD_EJECT_SLIP:
+    case CMD_INTERRUPT_TEST:
+    case CMD_PRINT_OPERATION_REG:
+    case CMD_PRINT_STRING_WITH_FONT:
+    case CMD_CONTINUE_PRINT:
       return true;
     default:
       break;
   }
-  return (code >= 0x40 && code <= 0x43) || (code >= 0x72 && code <= 0x75) ||
-         (code >= 0x78 && code <= 0x7E) || (code >= 0x80 && code <= 0x84) ||
-         (code >= 0x86 && code <= 0x88) || (code >= 0x8A && code <= 0x8D) ||
-         (code >= 0xC0 && code <= 0xC5) || (code >= 0xE0 && code <= 0xE4);
+  const auto within = [code](uint8_t first, uint8_t last) { return code >= first && code <= last; };
+  return within(CMD_X_REPORT, CMD_TAX_REPORT) ||
+         within(CMD_SLIP_REGISTRATION, CMD_SLIP_STANDARD_DISCOUNT_OR_CHARGE) ||
+         within(CMD_CONFIGURE_SLIP, CMD_CONFIGURE_GENERAL_SLIP) || within(CMD_SALE, CMD_STORNO) ||
+         within(CMD_DISCOUNT, CMD_CANCEL_CHECK) || within(CMD_STORNO_DISCOUNT, CMD_OPEN_CHECK) ||
+         within(CMD_LOAD_LINE_DATA, CMD_PRINT_LINE) || within(CMD_OPEN_SESSION, CMD_PRINT_ATTRIBUTE);
 }
 
 const TLayout* LayoutOf(uint8_t code) {
@@ -575,7 +586,7 @@ const TLayout* LayoutOf(uint8_t code) {
     default:
       break;
   }
-  if (code >= 0xB4 && code <= 0xBB) return &kEKLZReportText;
+  if (code >= CMD_GET_EKLZ_JOURNAL && code <= CMD_GET_EKLZ_ACTIVIZATION_RESULT) return &kEKLZReportText;
   return nullptr;
 }
 

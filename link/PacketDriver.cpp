@@ -5,8 +5,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "link/CommandCodes.h"
 #include "link/DriverError.h"
-#include "link/PrinterProtocol.h"
+#include "link/PrinterFrame.h"
 #include "link/untLogger.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
@@ -47,11 +48,7 @@ std::string QueuedAnswer(uint8_t code) {
   data += static_cast<char>(code);
   data += '\0';
   data += '\0';
-  std::string frame(1, static_cast<char>(TPrinterProtocol::STX));
-  frame += static_cast<char>(data.size());
-  frame += data;
-  frame += static_cast<char>(TPrinterProtocol::CalcCRC(frame.substr(1)));
-  return frame;
+  return TPrinterFrame::Build(data);
 }
 
 // "80h".
@@ -59,16 +56,6 @@ std::string CodeText(uint8_t code) {
   char text[8];
   std::snprintf(text, sizeof text, "%.2Xh", code);
   return text;
-}
-
-// The batch answer is handed on as a register answer: it must be a whole, intact frame.
-void CheckAnswerFrame(const std::string& answer) {
-  if (answer.size() < 5 || static_cast<uint8_t>(answer[1]) != answer.size() - 3)
-    RaiseDriverError(E_ANSWERLENGTH);
-  if (static_cast<uint8_t>(answer[0]) != TPrinterProtocol::STX ||
-      TPrinterProtocol::CalcCRC(std::string_view(answer).substr(1, answer.size() - 2)) !=
-          static_cast<uint8_t>(answer.back()))
-    RaiseDriverError(E_NOHARDWARE);
 }
 
 }  // namespace
@@ -99,10 +86,26 @@ TLogger& TPacketDriver::Logger() {
 
 bool TPacketDriver::IsQueued(uint8_t code) {
   switch (code) {
-    case 0x12: case 0x17: case 0x18: case 0x29: case 0x2F:
-    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84:
-    case 0x86: case 0x87: case 0x8A: case 0x8B: case 0x8D:
-    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4:
+    case CMD_PRINT_WIDE_STRING:
+    case CMD_PRINT_STRING:
+    case CMD_PRINT_DOCUMENT_TITLE:
+    case CMD_FEED_DOCUMENT:
+    case CMD_PRINT_STRING_WITH_FONT:
+    case CMD_SALE:
+    case CMD_BUY:
+    case CMD_RETURN_SALE:
+    case CMD_RETURN_BUY:
+    case CMD_STORNO:
+    case CMD_DISCOUNT:
+    case CMD_CHARGE:
+    case CMD_STORNO_DISCOUNT:
+    case CMD_STORNO_CHARGE:
+    case CMD_OPEN_CHECK:
+    case CMD_LOAD_LINE_DATA:
+    case CMD_DRAW:
+    case CMD_PRINT_BARCODE:
+    case CMD_DRAW_EX:
+    case CMD_LOAD_LINE_DATA_EX:
       return true;
     default:
       return false;
@@ -255,7 +258,7 @@ void TPacketDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
   Buffer += LongToBin(static_cast<uint32_t>(timeoutMs));
   Buffer += frame;
   queuedTimeout_ = SaturatingAdd(queuedTimeout_, timeoutMs);
-  const uint8_t code = frame.size() > 2 ? static_cast<uint8_t>(frame[2]) : 0;
+  const uint8_t code = TPrinterFrame::CommandCode(frame);
   queuedCodes_.push_back(code);
   if (BufferingType == 1 && IsQueued(code)) {
     Answer = QueuedAnswer(code);
@@ -316,17 +319,19 @@ void TPacketDriver::Flush(bool forCaller) {
   queuedTimeout_ = 0;
   if (forCaller) Answer.clear();
 
+  // The batch answer is handed on as a register answer: it must be a whole, intact frame.
   std::string answer;
+  TPrinterFrame::TAnswer fields;
   try {
     answer = HexToStr(Request("COMMAND " + HexString(batch), timeout));
-    CheckAnswerFrame(answer);
+    fields = TPrinterFrame::CheckAnswer(answer);
   } catch (const std::exception& e) {
     if (queuedToo)
       LogUnknownOutcome(std::string("Сервер печати не подтвердил пакет команд (") + e.what() + ")", codes, 0);
     throw;
   }
-  const uint8_t code = static_cast<uint8_t>(answer[2]);
-  const uint8_t error = static_cast<uint8_t>(answer[3]);
+  const uint8_t code = fields.Code;
+  const uint8_t error = fields.Error;
   const size_t last = codes.empty() ? 0 : codes.size() - 1;
   size_t first = codes.size();
   size_t sharing = 0;  // commands of the batch with the answer's code

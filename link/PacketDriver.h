@@ -20,9 +20,10 @@
 //   reported as done, stay for the next flush.
 // - Once the COMMAND request is on its way the batch may have run, so the queue is emptied
 //   and nothing of it is ever sent again. If no usable answer comes back (connection lost, a
-//   reply code other than 300, an answer that is not a whole frame), the flushing command
-//   fails, and, when the batch held queued commands, one error line of the log names every
-//   command of the batch, whose outcome is unknown, so that the till can check the register.
+//   reply code other than 300, an answer that the frame rule of link/PrinterFrame.h refuses
+//   with -7 or -1, as it refuses the register server's), the flushing command fails, and,
+//   when the batch held queued commands, one error line of the log names every command of
+//   the batch, whose outcome is unknown, so that the till can check the register.
 // - The server stops a batch at the first answer with a non-zero error byte and returns that
 //   answer. When it belongs to a queued command, the flushing command fails with that error,
 //   nothing is taken from the other command's answer (Answer is left empty), and one error

@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "Units/IniFile.h"
+#include "link/CommandCodes.h"
 #include "link/DriverError.h"
 #include "link/untLogger.h"
 
@@ -118,15 +119,15 @@ void TPrinterCommands::ResetTimeouts() {
 
 int32_t TPrinterCommands::GetDefaultTimeout(int32_t code) {
   switch (code & 0xFF) {
-    case 0x16: return 60000;
-    case 0xB2: return 20000;
-    case 0xB4:
-    case 0xB5:
-    case 0xBA: return 40000;
-    case 0xB6:
-    case 0xB7: return 150000;
-    case 0xB8:
-    case 0xB9: return 100000;
+    case CMD_RESET_SETTINGS: return 60000;
+    case CMD_INIT_EKLZ_ARCHIVE: return 20000;
+    case CMD_GET_EKLZ_JOURNAL:
+    case CMD_GET_EKLZ_DOCUMENT:
+    case CMD_GET_EKLZ_SESSION_TOTAL: return 40000;
+    case CMD_GET_EKLZ_DEPARTMENT_REPORT_DATES:
+    case CMD_GET_EKLZ_DEPARTMENT_REPORT_SESSIONS: return 150000;
+    case CMD_GET_EKLZ_SESSION_REPORT_DATES:
+    case CMD_GET_EKLZ_SESSION_REPORT_SESSIONS: return 100000;
     default: return 10000;
   }
 }

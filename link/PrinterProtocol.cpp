@@ -25,12 +25,6 @@ TPrinterProtocol::TPrinterProtocol(TSerialPort& port) : Port(&port) {}
 
 TPrinterProtocol::~TPrinterProtocol() = default;
 
-uint8_t TPrinterProtocol::CalcCRC(std::string_view bytes) {
-  uint8_t crc = 0;
-  for (char c : bytes) crc ^= static_cast<uint8_t>(c);
-  return crc;
-}
-
 TLogger& TPrinterProtocol::Logger() {
   if (!logger_) logger_ = std::make_unique<TLogger>("TPrinterProtocol");
   return *logger_;
@@ -103,8 +97,7 @@ bool TPrinterProtocol::ReadAnswer(bool& nakSent) {
   Answer += block;
   if (static_cast<int32_t>(block.size()) != count) Fail("Answer shorter than its length byte");
 
-  const uint8_t received = static_cast<uint8_t>(block.back());
-  if (CalcCRC(std::string_view(Answer).substr(1, count)) != received) {
+  if (!TPrinterFrame::CheckByteHolds(Answer)) {
     WriteControl(NAK);
     nakSent = true;
     return false;
@@ -117,12 +110,14 @@ void TPrinterProtocol::LogDrainedAnswer() {
   // A held answer belongs to a command whose outcome the caller never learnt; it must at
   // least be visible in the log.
   char line[96];
-  if (Answer.size() >= 5) {
+  const std::string_view data = TPrinterFrame::Data(Answer);
+  if (data.size() >= TPrinterFrame::PayloadAt) {
+    const TPrinterFrame::TAnswer held = TPrinterFrame::SplitAnswer(data);
     std::snprintf(line, sizeof line, "Pending answer discarded: command %.2xh, error %.2xh",
-                  static_cast<uint8_t>(Answer[2]), static_cast<uint8_t>(Answer[3]));
-  } else if (Answer.size() == 4) {
+                  held.Code, held.Error);
+  } else if (!data.empty()) {
     std::snprintf(line, sizeof line, "Pending answer discarded: command %.2xh",
-                  static_cast<uint8_t>(Answer[2]));
+                  static_cast<uint8_t>(data[TPrinterFrame::CodeAt]));
   } else {
     std::snprintf(line, sizeof line, "Pending answer discarded: empty answer");
   }

@@ -2,8 +2,7 @@
 // The register's frame protocol: one command frame out, one answer frame back, over a byte
 // port. Half duplex and driven by the host: ENQ asks whether the register is idle (NAK) or
 // still holds an answer nobody collected (ACK); every frame is acknowledged with ACK or
-// rejected with NAK; a frame is STX, length N, N data bytes and the XOR of the length and the
-// data.
+// rejected with NAK; the frame's layout and its check byte are those of link/PrinterFrame.h.
 //
 // Every failure raises EDriverError -1 "Нет связи"; the port raises its own failures.
 // One exchange at a time; nothing here is locked.
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "link/PrinterDriver.h"
+#include "link/PrinterFrame.h"
 #include <string_view>
 
 class TSerialPort;
@@ -19,7 +19,7 @@ class TLogger;
 
 class TPrinterProtocol {
  public:
-  static constexpr uint8_t STX = 0x02;
+  static constexpr uint8_t STX = TPrinterFrame::STX;
   static constexpr uint8_t ENQ = 0x05;
   static constexpr uint8_t ACK = 0x06;
   static constexpr uint8_t NAK = 0x15;
@@ -46,8 +46,8 @@ class TPrinterProtocol {
   // held in Answer, false when it holds none (NAK to the ENQ).
   bool FetchHeldAnswer();
 
-  // XOR of all bytes; 0 for none.
-  static uint8_t CalcCRC(std::string_view bytes);
+  // The frame's check byte over these bytes (TPrinterFrame::CheckByte).
+  static uint8_t CalcCRC(std::string_view bytes) { return TPrinterFrame::CheckByte(bytes); }
 
  private:
   TLogger& Logger();

@@ -5,6 +5,7 @@
 
 #include "link/ComError.h"
 #include "link/DriverError.h"
+#include "link/PrinterFrame.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -222,15 +223,6 @@ void TRemoteDriver::Check(int32_t code) {
   throw EDriverError(code, text);
 }
 
-void TRemoteDriver::CheckAnswerFrame(std::string_view answer) {
-  if (answer.size() < 3) RaiseDriverError(E_ANSWERLENGTH);
-  if (answer[0] != '\x02') RaiseDriverError(E_NOHARDWARE);
-  if (static_cast<uint8_t>(answer[1]) != answer.size() - 3) RaiseDriverError(E_ANSWERLENGTH);
-  uint8_t lrc = 0;
-  for (size_t i = 1; i + 1 < answer.size(); ++i) lrc ^= static_cast<uint8_t>(answer[i]);
-  if (lrc != static_cast<uint8_t>(answer.back())) RaiseDriverError(E_NOHARDWARE);
-}
-
 void TRemoteDriver::Connect() {
   TVardoServer& server = OpenServer();
   const int32_t result =
@@ -261,7 +253,7 @@ void TRemoteDriver::SendCommand(int32_t timeoutMs, const std::string& frame) {
   Answer = server.SendData(timeout, frame, error);
   logger.LogReadMasked(Answer, PasswordMaskForAnswer(frame, Answer));
   Check(error);
-  CheckAnswerFrame(Answer);
+  TPrinterFrame::CheckAnswer(Answer);
 }
 
 void TRemoteDriver::LockPort() {

@@ -16,9 +16,10 @@
 // Frames in COM calls travel as BSTRs holding each byte as its Windows-1251 character, in both
 // directions, as a server on a 1251 system converts its strings of bytes; an answer holding a
 // character without a 1251 byte is refused (-1). Every answer is
-// checked before anyone decodes it: fewer than 3 bytes or a length byte other than the size
-// less 3 gives -7 ("Неверная длина ответа"), no STX or a wrong check byte gives -1 ("Нет
-// связи"), as a rejected answer on a serial line does.
+// checked before anyone decodes it, by the rule of link/PrinterFrame.h that the print
+// server's driver applies too: too short or a length byte other than the size less 3 gives
+// -7 ("Неверная длина ответа"), no STX or a wrong check byte gives -1 ("Нет связи"), as a
+// rejected answer on a serial line does.
 //
 // ---- The socket protocol (connection type 1) -------------------------------------------
 // Lines of printable ASCII ending in CR LF, fields separated by one blank. Integers are
@@ -183,8 +184,6 @@ class TRemoteDriver : public TPrinterDriver {
 
   // Raises EDriverError(code, ResultDescription) for a non-zero result.
   void Check(int32_t code);
-  // Raises the -7 / -1 errors for an answer that is not a well-formed frame.
-  static void CheckAnswerFrame(std::string_view answer);
 
  protected:
   // Reaches the server object (step 1 of Connect); throws EComError.

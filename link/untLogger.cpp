@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+#include "link/CommandCodes.h"
+#include "link/PrinterFrame.h"
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -490,91 +492,71 @@ std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask)
 
 namespace {
 
-// Frame layout: STX, length N, N data bytes (the command code first), check byte.
-constexpr unsigned char kFrameStx = 0x02;
-constexpr size_t kDataStart = 2;
-
-constexpr uint8_t kFiscalizeLongRnm = 0x0D;
-constexpr uint8_t kWriteTable = 0x1E;
-constexpr uint8_t kReadTable = 0x1F;
-constexpr uint8_t kFiscalize = 0x65;
-constexpr uint8_t kFiscalizationParameters = 0x69;
-constexpr uint8_t kSetServicePassword = 0xF3;
+using Frame = TPrinterFrame;
 
 // The table of the operators' passwords: one row per operator, the password in field 1.
 constexpr uint8_t kPasswordTable = 2;
 constexpr uint8_t kPasswordField = 1;
-
-// The data bytes of a frame, as far as both the length byte and the frame hold them; empty
-// for anything that is no frame.
-std::string_view FrameData(std::string_view frame) {
-  if (frame.size() <= kDataStart || static_cast<unsigned char>(frame[0]) != kFrameStx) return {};
-  const size_t length = static_cast<unsigned char>(frame[1]);
-  return frame.substr(kDataStart, length);
-}
 
 uint8_t DataByte(std::string_view data, size_t i) { return static_cast<uint8_t>(data[i]); }
 
 // Marks data bytes [first, first + count) of the frame, as far as the data reaches.
 void MaskData(std::vector<bool>& mask, std::string_view data, size_t first, size_t count) {
   if (first >= data.size()) return;
-  const size_t end = kDataStart + std::min(data.size(), first + count);
+  const size_t end = Frame::DataAt + std::min(data.size(), first + count);
   if (mask.size() < end) mask.resize(end, false);
-  for (size_t i = kDataStart + first; i < end; ++i) mask[i] = true;
+  for (size_t i = Frame::DataAt + first; i < end; ++i) mask[i] = true;
 }
-
-// Table, row (2 bytes) and field after code and password: the request of 1Eh and 1Fh.
-constexpr size_t kTableAt = 5, kFieldAt = 8, kValueAt = 9;
 
 // The check byte is the XOR of the length and the data: beside masked bytes it would give away
 // their XOR, which is the whole password when it fits one byte. It is masked with them.
 void MaskCheckByte(std::vector<bool>& mask, std::string_view frame) {
   bool any = false;
   for (bool b : mask) any = any || b;
-  if (!any || frame.size() <= kDataStart) return;
-  const size_t at = kDataStart + static_cast<unsigned char>(frame[1]);
+  if (!any || frame.size() <= Frame::DataAt) return;
+  const size_t at = Frame::CheckByteAt(frame);
   if (at >= frame.size()) return;
   if (mask.size() <= at) mask.resize(at + 1, false);
   mask[at] = true;
 }
 
+// The request of 1Eh and 1Fh names a table and a field.
 bool AddressesPasswordField(std::string_view data) {
-  return IsPasswordField(DataByte(data, kTableAt), DataByte(data, kFieldAt));
+  return IsPasswordField(DataByte(data, Frame::TableAt), DataByte(data, Frame::FieldAt));
 }
 
 // Data as the frame that would carry it, without the check byte: the length byte holds at
 // most 255, so only that much of longer data follows the frame's layout.
 std::string AsFrame(std::string_view data) {
-  std::string frame(1, static_cast<char>(kFrameStx));
-  frame += static_cast<char>(std::min<size_t>(data.size(), 255));
+  std::string frame(1, static_cast<char>(Frame::STX));
+  frame += static_cast<char>(std::min(data.size(), Frame::MaxDataLength));
   frame += data;
   return frame;
 }
 
 std::vector<bool> DataMask(const std::vector<bool>& frameMask, size_t size) {
   std::vector<bool> mask(size, false);
-  for (size_t i = 0; i < size && kDataStart + i < frameMask.size(); ++i)
-    mask[i] = frameMask[kDataStart + i];
+  for (size_t i = 0; i < size && Frame::DataAt + i < frameMask.size(); ++i)
+    mask[i] = frameMask[Frame::DataAt + i];
   return mask;
 }
 
 }  // namespace
 
 std::vector<bool> PasswordMaskForFrame(std::string_view frame) {
-  constexpr size_t kPassword = 1, kSecondPassword = 5, kPasswordSize = 4;
   std::vector<bool> mask;
-  const std::string_view data = FrameData(frame);
+  const std::string_view data = Frame::Data(frame);
   if (data.empty()) return mask;
-  MaskData(mask, data, kPassword, kPasswordSize);
-  switch (DataByte(data, 0)) {
-    case kFiscalizeLongRnm:
-    case kFiscalize:
-    case kSetServicePassword:
-      MaskData(mask, data, kSecondPassword, kPasswordSize);
+  MaskData(mask, data, Frame::PasswordAt, Frame::PasswordSize);
+  switch (DataByte(data, Frame::CodeAt)) {
+    case CMD_FISCALIZATION_LONG:
+    case CMD_FISCALIZATION:
+    case CMD_SET_SC_PASSWORD:
+      MaskData(mask, data, Frame::NewPasswordAt, Frame::PasswordSize);
       break;
-    case kWriteTable:
-      if (data.size() > kFieldAt && AddressesPasswordField(data))
-        MaskData(mask, data, kValueAt, data.size());
+    case CMD_WRITE_TABLE:
+      if (data.size() > Frame::FieldAt && AddressesPasswordField(data))
+        MaskData(mask, data, Frame::ValueAt, data.size());
       break;
     default:
       break;
@@ -584,19 +566,19 @@ std::vector<bool> PasswordMaskForFrame(std::string_view frame) {
 }
 
 std::vector<bool> PasswordMaskForAnswer(std::string_view request, std::string_view answer) {
-  constexpr size_t kPayload = 2;  // after the code and the error byte
   std::vector<bool> mask;
-  const std::string_view data = FrameData(answer);
+  const std::string_view data = Frame::Data(answer);
   if (data.empty()) return mask;
-  switch (DataByte(data, 0)) {
-    case kFiscalizationParameters:
-      MaskData(mask, data, kPayload, 4);
+  switch (DataByte(data, Frame::CodeAt)) {
+    case CMD_GET_FISCALIZATION_PARAMS:
+      MaskData(mask, data, Frame::PayloadAt, Frame::PasswordSize);
       break;
-    case kReadTable: {
-      const std::string_view asked = FrameData(request);
-      const bool readOtherField = asked.size() > kFieldAt && DataByte(asked, 0) == kReadTable &&
+    case CMD_READ_TABLE: {
+      const std::string_view asked = Frame::Data(request);
+      const bool readOtherField = asked.size() > Frame::FieldAt &&
+                                  DataByte(asked, Frame::CodeAt) == CMD_READ_TABLE &&
                                   !AddressesPasswordField(asked);
-      if (!readOtherField) MaskData(mask, data, kPayload, data.size());
+      if (!readOtherField) MaskData(mask, data, Frame::PayloadAt, data.size());
       break;
     }
     default:

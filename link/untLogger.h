@@ -136,7 +136,8 @@ std::string HexDump(std::string_view bytes);
 // HexDump with the masked bytes as "**".
 std::string HexDumpMasked(std::string_view bytes, const std::vector<bool>& mask);
 // Mask of a command frame as it goes to the register (STX, length, command code, data, check
-// byte). The password fields, by data offset (data byte 0 is the command code):
+// byte). The password fields, by data offset (data byte 0 is the command code; the offsets
+// are those of link/PrinterFrame.h):
 //   every command:            bytes 1..4, the operator password (for F3h the service password);
 //   0Dh, 65h (fiscalization): bytes 5..8 too, the new tax-inspector password;
 //   F3h:                      bytes 5..8 too, the new service password;

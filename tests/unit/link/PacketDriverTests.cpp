@@ -14,6 +14,7 @@
 #include "link/untLogger.h"
 #include "link/untUtil.h"
 #include "platform/Platform.h"
+#include "unit/link/AnswerRuleCases.h"
 
 using namespace fakereg;
 
@@ -477,6 +478,18 @@ TEST_F(PacketFixture, ABatchAnswerThatIsNotAWholeFrameIsRefused) {
   server.ForceReply({"300 " + HexString(Frame("10 00 1E"))});
   driver->SendCommand(10000, CommandFrame(0x10));
   EXPECT_EQ(driver->Answer, Frame("10 00 1E"));
+}
+
+// The register server's drivers take the same table (TCPDriverTests.cpp).
+TEST_F(PacketFixture, ABatchAnswerIsTakenByTheFrameRuleOfEveryServer) {
+  driver->OpenPort();
+  for (const linktest::AnswerRuleCase& c : linktest::kAnswerRuleCases) {
+    server.ForceReply({"300 " + HexString(HexToStr(c.answer))});
+    EXPECT_EQ(Code([&] { driver->SendCommand(10000, CommandFrame(0x10)); }), c.code) << c.answer;
+    if (c.code == 0) {
+      EXPECT_EQ(driver->Answer, HexToStr(c.answer)) << c.answer;
+    }
+  }
 }
 
 TEST_F(PacketFixture, AServerThatCannotBeReachedFailsAndIsTriedAgain) {

@@ -19,6 +19,7 @@
 #include "link/TCPDriver.h"
 #include "link/untLogger.h"
 #include "platform/Platform.h"
+#include "unit/link/AnswerRuleCases.h"
 
 namespace {
 
@@ -175,22 +176,12 @@ TEST_F(RemoteDriverTest, NeverConnectedDriverSendsNothing) {
   }
 }
 
+// The frame rule of every server: the print server's driver takes the same table
+// (PacketDriverTests.cpp).
 TEST_F(RemoteDriverTest, MalformedAnswerIsRefusedAfterItWasStored) {
-  struct Case {
-    const char* answer;
-    int32_t code;
-  };
-  const Case cases[] = {
-      {"", E_ANSWERLENGTH},
-      {"02 02", E_ANSWERLENGTH},
-      {"03 02 10 00 12", E_NOHARDWARE},    // no STX
-      {"02 05 10 00 15", E_ANSWERLENGTH},  // length byte beyond the frame
-      {"02 02 10 00 13", E_NOHARDWARE},    // check byte wrong
-      {"02 02 10 00 12", 0},               // well formed
-  };
   for (Kind kind : kKinds) {
     auto driver = MakeDriver(kind);
-    for (const Case& c : cases) {
+    for (const linktest::AnswerRuleCase& c : linktest::kAnswerRuleCases) {
       SCOPED_TRACE(std::string(Name(kind)) + " " + c.answer);
       model.ScriptAnswer(Hex(c.answer));
       int32_t code = 0;

@@ -1,6 +1,8 @@
 #pragma once
-// The register's command codes by name: what the engine sends, and the codes by which it
-// picks the decoder of an answer. F1h is both the presenter command and the receipt output.
+// The register's command codes by name: what the engine sends, the codes by which it picks the
+// decoder of an answer, and those by which the link (the print server's queue, the log's
+// password masks, the default time-outs) and the cash link tell commands apart. F1h is both
+// the presenter command and the receipt output.
 #include <cstdint>
 
 enum : uint8_t {
@@ -24,6 +26,7 @@ enum : uint8_t {
   CMD_GET_OPERATION_REG = 0x1B,
   CMD_WRITE_TABLE = 0x1E,
   CMD_READ_TABLE = 0x1F,
+  CMD_SET_POINT_POSITION = 0x20,
   CMD_SET_TIME = 0x21,
   CMD_SET_DATE = 0x22,
   CMD_CONFIRM_DATE = 0x23,
