@@ -63,7 +63,12 @@ class Win32SerialDevice : public SerialDevice {
   }
 
   void Purge() override {
-    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    // The input only. Under Wine a write ends when the kernel has the bytes, and aborting or
+    // clearing the output (both flush it there) throws away what is still waiting in the line,
+    // on a pty whatever the register has not read yet: the acknowledgement of the last answer
+    // first of all, so that the register keeps that answer. On Windows this port's writes are
+    // synchronous, so when one has ended nothing of ours is pending or buffered either.
+    PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
   }
 
   void SetTimeouts(const SerialTimeouts& timeouts) override {

@@ -84,6 +84,8 @@ std::vector<std::string> RunControl(FakeRegisterLink& link, const std::string& l
       link.ClearTranscript();
     } else if (verb == "silence") {
       link.SetSilent(!(args.size() == 1 && args[0] == "off"));
+    } else if (verb == "deaf") {
+      link.Deafen(static_cast<Nanos>(arg(0, 0)) * 1'000'000);
     } else if (verb == "mute-enq") {
       link.MuteEnq(arg(0, 1));
     } else if (verb == "mute-frame") {

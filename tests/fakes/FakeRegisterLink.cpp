@@ -1,6 +1,7 @@
 #include "fakes/FakeRegisterLink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 
@@ -334,6 +335,18 @@ void FakeRegisterLink::DropDue(Nanos now) {
   while (!out_.empty() && out_.front().due <= now) out_.pop_front();
 }
 
+void FakeRegisterLink::Deafen(Nanos delay) {
+  std::lock_guard lock(mutex_);
+  // On the clock the transports serve the line by (RealNow).
+  deafUntil_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch()).count() + delay;
+}
+
+Nanos FakeRegisterLink::DeafUntil() const {
+  std::lock_guard lock(mutex_);
+  return deafUntil_;
+}
+
 void FakeRegisterLink::SetSilent(bool on) {
   std::lock_guard lock(mutex_);
   silent_ = on;
@@ -396,6 +409,7 @@ void FakeRegisterLink::ShortAnswer(int count, int cut) {
 void FakeRegisterLink::Reset() {
   std::lock_guard lock(mutex_);
   silent_ = false;
+  deafUntil_ = 0;
   muteEnq_ = nakFrames_ = muteFrames_ = dropAnswer_ = forgetOnNak_ = badCheck_ = loseAnswer_ = slowCount_ = shortCount_ = 0;
   foreign_ = 0;
   slowDelay_ = 0;

@@ -84,6 +84,10 @@ class FakeRegisterLink {
 
   // ---- faults ----
   void SetSilent(bool on);           // no reply to anything
+  // The transport reads nothing of the host's for the next delay (the bytes wait in the line,
+  // as behind a register that is busy printing); what it reads afterwards counts as usual.
+  void Deafen(Nanos delay);
+  Nanos DeafUntil() const;
   void MuteEnq(int count);           // the next ENQs go unanswered
   void NakFrames(int count);         // the next frames get NAK and are not executed
   void MuteFrames(int count);        // the next frames get no reply and are not executed
@@ -157,6 +161,7 @@ class FakeRegisterLink {
   std::deque<std::string> held_;  // answers (data fields) waiting to be collected
 
   bool silent_ = false;
+  Nanos deafUntil_ = 0;
   int muteEnq_ = 0;
   int nakFrames_ = 0;
   int muteFrames_ = 0;

@@ -128,8 +128,10 @@ bool ServeLine(FakeRegisterLink& link, int fd, int wake, const std::function<voi
     if (const std::optional<Nanos> next = link.NextDue()) wait = std::clamp<Nanos>(*next - RealNow(), 0, kIdlePoll);
     if (!pending.empty()) wait = std::min<Nanos>(wait, 1'000'000);
     if (link.BaudRate() > 0 && RealNow() - lastSent < kHotWindow) wait = std::min(wait, kHotNap);
+    const Nanos deafFor = link.DeafUntil() - RealNow();
+    if (deafFor > 0) wait = std::min(wait, deafFor);
     timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
-    pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    pollfd p[2] = {{fd, static_cast<short>(deafFor > 0 ? 0 : POLLIN), 0}, {wake, POLLIN, 0}};
     const int rc = ::ppoll(p, 2, &ts, nullptr);
     if (rc < 0 && errno != EINTR) return false;
     if (rc <= 0) continue;

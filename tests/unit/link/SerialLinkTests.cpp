@@ -284,6 +284,22 @@ TEST_F(SerialLink, AMissingPortIsNotAvailable) {
   EXPECT_FALSE(driver_.Port->IsOpen());
 }
 
+// The purge that begins every exchange clears what came in, never what this computer wrote
+// just before it: the acknowledgement of the last answer may still be on its way to a register
+// that has not taken it in yet, and without it the register keeps that answer.
+TEST_F(SerialLink, APurgeKeepsWhatTheHostHadWrittenBeforeIt) {
+  endpoint_->Control("deaf 300");
+  TComPort port;
+  port.ComNumber = endpoint_->ComNumber();
+  port.BaudRate = 115200;
+  port.ByteTimeout = 100;
+  port.Open();
+  port.Write("\x06");
+  port.Purge();
+  EXPECT_EQ(TranscriptWhenIt({"H 06"}), std::vector<std::string>{"H 06"});
+  port.Close();
+}
+
 TEST_F(SerialLink, OpeningTwiceKeepsOneHandleAndClosingTwiceIsHarmless) {
   TComPort port;
   port.ComNumber = endpoint_->ComNumber();
