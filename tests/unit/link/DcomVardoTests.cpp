@@ -195,7 +195,7 @@ class DcomVardoTest : public ::testing::Test {
     const std::wstring guid = cp::Cp1251ToWide(VardoClassGuid);
     CLSIDFromString(const_cast<LPOLESTR>(guid.c_str()), &clsid);
     registered = SUCCEEDED(
-        CoRegisterClassObject(clsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+        CoRegisterClassObject(clsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
     g_kinds.clear();
     g_sameValueAnswer = false;
     g_frameUnits.clear();

@@ -80,7 +80,7 @@ class VardoComServerSteps : public ::testing::Test {
     const std::wstring guid = cp::Cp1251ToWide(VardoClassGuid);
     CLSIDFromString(const_cast<LPOLESTR>(guid.c_str()), &clsid);
     registered = SUCCEEDED(
-        CoRegisterClassObject(clsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+        CoRegisterClassObject(clsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
   }
   ~VardoComServerSteps() override {
     if (registered) CoRevokeClassObject(cookie);
